@@ -1,0 +1,68 @@
+// The window both games share: the controls common to both layouts, the table
+// of held keys, the command keys and buttons, quitting, and the window's
+// placement. Each game derives its TForm1 from it and supplies the rules.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "Worm.h"
+#include "toolkit/Application.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Form.h"
+#include "toolkit/MediaPlayer.h"
+
+// Where the window goes on a screen of `width` x `height` pixels: (W - 728) / 2
+// and (H - 544) / 2, truncated toward zero. The constants are the outer size of
+// the original framed window, so the borderless one sits 4 px left of and 17 px
+// above the exact centre; players know the game in that place.
+std::pair<int, int> WindowPosition(int screenWidth, int screenHeight);
+
+class TPlayForm : public tk::Form {
+ public:
+  explicit TPlayForm(tk::Application& app);
+
+  // Controls both layouts have; each game places and captions them.
+  tk::SpeedButton SpeedButton1;  // "NOVÁ HRA"
+  tk::SpeedButton SpeedButton2;  // "KONEC"
+  tk::Image Image1;              // the arena
+  tk::Timer Timer1;              // the movement tick, 20 ms
+  tk::SpeedButton SpeedButton3;
+  tk::SpeedButton SpeedButton4;
+  tk::SpeedButton SpeedButton5;
+  tk::SpeedButton SpeedButton6;  // "START"
+  tk::SpeedButton SpeedButton7;  // "PAUZA" / "DÁLE"
+  tk::MediaPlayer MediaPlayer1;  // the background tune
+
+  // 1 while the key with that virtual-key code is held.
+  KeyTableType KeyTable{};
+
+  void FormCreate() override;
+  void FormKeyDown(std::uint16_t& Key) override;
+  void FormKeyUp(std::uint16_t& Key) override;
+  void SpeedButton1Click() { NewGame(); }
+  void SpeedButton2Click() { QuitGame(); }
+  void SpeedButton6Click() { StartRound(); }
+  void SpeedButton7Click() { TogglePause(); }
+
+  // Ends the program at once, from wherever it is called.
+  [[noreturn]] void QuitGame();
+
+  // The rules of each game.
+  virtual void NewGame() = 0;
+  virtual void StartRound() = 0;
+  virtual void TogglePause() = 0;
+  virtual void Timer1Timer() = 0;
+
+ protected:
+  // Starts the tune again once it has played to its end; the first step of
+  // every movement tick.
+  void MusicLoopCheck();
+  // Puts the arena box at its place: left 10, top 10, 700 x 450.
+  void PlaceArena();
+  // Gives a command button its place, caption, the window font and the hand cursor.
+  void SetUpCommandButton(tk::SpeedButton& b, int left, int width, const char* caption);
+  // Gives a status field its place, caption and a 19 px font.
+  void SetUpField(tk::SpeedButton& b, int left, int width, const char* caption, bool bold,
+                  tk::Color colour);
+};

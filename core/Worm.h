@@ -1,0 +1,65 @@
+// The worm record and the movement step shared by both games.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "toolkit/Graphics.h"
+#include "toolkit/Surface.h"
+
+// One flag per virtual-key code, 1 while the key is held.
+using KeyTableType = std::array<std::uint8_t, 256>;
+
+// Virtual-key codes the games use.
+namespace vk {
+constexpr int Enter = 13;
+constexpr int Escape = 27;
+constexpr int Space = 32;
+constexpr int Left = 37;
+constexpr int Right = 39;
+constexpr int C = 67;
+constexpr int P = 80;
+constexpr int V = 86;
+constexpr int F2 = 113;
+}  // namespace vk
+
+// One worm. Field order and widths are part of the game's definition.
+struct Worm {
+  double Speed = 0.0;    // pixels per movement tick
+  double Heading = 0.0;  // radians, 0 = right, growing clockwise on screen; never wrapped
+  double X = 0.0;        // exact position in client pixels
+  double Y = 0.0;
+  std::int32_t CellX = 0;  // the pixel occupied after the last step
+  std::int32_t CellY = 0;
+  std::int32_t Score = 0;  // points of the player who steers this worm; the step ignores it
+};
+
+// A non-owning reference to the rules' crash response: no allocation, no copy.
+class CrashResponse {
+ public:
+  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, CrashResponse>>>
+  CrashResponse(F& f)  // NOLINT: implicit on purpose, so a lambda can be passed as is
+      : ctx_(static_cast<void*>(&f)), fn_([](void* c) { (*static_cast<F*>(c))(); }) {}
+  void operator()() const { fn_(ctx_); }
+
+ private:
+  void* ctx_;
+  void (*fn_)(void*);
+};
+
+// Turn per tick while a steering key is held, in radians.
+constexpr double kTurnPerTick = 0.05;
+// How far behind the exact position the cross is centred, in pixels.
+constexpr double kCrossDistance = 2.0;
+
+// Rounds to the nearest integer, a tie to the even one (0.5 -> 0, 1.5 -> 2, 2.5 -> 2).
+std::int32_t RoundHalfEven(double v);
+
+// One movement step: steer from `keys`, advance, round to a pixel, crash-test a
+// new pixel on `surface` (anything but exact white crashes, and `onCrash` runs
+// before the cell is stored), then draw the head and the five-pixel cross in
+// `colour`. At most one pixel read and exactly six writes; nothing allocated.
+void StepWorm(Worm& worm, const KeyTableType& keys, int leftKey, int rightKey, tk::Color colour,
+              tk::Surface& surface, CrashResponse onCrash);

@@ -1,0 +1,97 @@
+// The application object: creates the main form, owns the clock and runs the
+// one dispatch path through which every key, click and timer tick reaches the
+// form. Errors raised in a handler end that handler and are shown in an error
+// box; the loop goes on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "toolkit/Backend.h"
+#include "toolkit/Errors.h"
+#include "toolkit/Form.h"
+
+namespace tk {
+
+class Application {
+ public:
+  // `title` is the program's name: the title of its window and error boxes.
+  Application(std::unique_ptr<Backend> backend, std::string title);
+  ~Application();
+
+  Backend& GetBackend() { return *backend_; }
+  const std::string& Title() const { return title_; }
+  Form* MainForm() { return mainForm_.get(); }
+
+  // Creates the main form: constructs it with its controls, opens what opens
+  // by itself (an error there propagates and the form is discarded), then runs
+  // FormCreate as a handler.
+  template <typename F, typename... Args>
+  F& CreateForm(Args&&... args) {
+    auto form = std::make_unique<F>(*this, std::forward<Args>(args)...);
+    form->Loaded();
+    F& ref = *form;
+    mainForm_ = std::move(form);
+    Handle([&ref] { ref.FormCreate(); });
+    Paint();
+    return ref;
+  }
+
+  // Shows the main window and dispatches events until Terminate.
+  void Run();
+  // Ends the program at once from inside any handler: nothing after the call
+  // runs. Unwinds to Run's caller (or the test) as ProgramEnded.
+  [[noreturn]] void Terminate(int exitCode = 0);
+
+  // The dispatch path. Each call handles one event to its end, then repaints.
+  void KeyDown(int key);
+  void KeyUp(int key);
+  void MouseDown(int x, int y);
+  void MouseUp(int x, int y);
+  void MouseMove(int x, int y);
+  // Delivers every timer tick due by the backend's current time, in deadline
+  // order (ties in the order the timers were created), repainting before each.
+  void RunDueTimers();
+
+  // Virtual time for tests: moves the headless clock forward `ms` milliseconds,
+  // delivering each tick at its own moment.
+  void Advance(std::int64_t ms);
+
+  // Called by a timer when it is switched on or its interval changes.
+  void TimerStarted(Timer& timer);
+
+  // Runs `handler` as an event handler: a toolkit error ends it and is shown.
+  template <typename H>
+  void Handle(H&& handler) {
+    try {
+      handler();
+    } catch (const Exception& e) {
+      ShowException(e);
+    }
+  }
+  void ShowException(const Exception& e);
+
+  // Repaints what is invalid and shows what changed.
+  void Paint();
+
+ private:
+  Timer* NextDueTimer(std::int64_t now);
+
+  std::unique_ptr<Backend> backend_;
+  std::string title_;
+  std::unique_ptr<Form> mainForm_;
+  bool windowOpen_ = false;
+  bool shapeDirty_ = true;
+  Control* captured_ = nullptr;  // the control the mouse button went down on
+  Cursor cursor_ = Cursor::Default;
+};
+
+// Runs a program: creates the SDL backend and the application, lets `create`
+// make the main form, runs the loop, and turns an error that escapes start-up
+// into the last-resort report. Returns the exit code.
+int RunProgram(const std::string& title, const std::function<void(Application&)>& create);
+
+}  // namespace tk

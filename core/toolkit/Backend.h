@@ -1,0 +1,78 @@
+// What the toolkit needs of the platform: a clock, the screen, a window,
+// message boxes, input events and an audio output. Two implementations: the SDL
+// one for the real programs and a headless one with a virtual clock for tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "toolkit/Graphics.h"
+#include "toolkit/Surface.h"
+
+namespace tk {
+
+struct ScreenSize {
+  int width = 0;
+  int height = 0;
+};
+
+enum class Cursor { Default, HandPoint };
+
+enum class EventKind { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Expose, Quit };
+
+// One input event. Keys carry the virtual-key code (0-255); mouse events carry
+// client coordinates; Expose asks for the whole window to be shown again.
+struct Event {
+  EventKind kind = EventKind::Quit;
+  int key = 0;
+  int x = 0;
+  int y = 0;
+};
+
+// Fills `frames` frames of interleaved stereo float samples. Runs on the audio
+// thread in the real program, on the caller's thread when a test renders.
+using AudioRenderFn = void (*)(void* user, float* stereo, int frames);
+
+// An open audio output that pulls samples from its render function.
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  virtual int SampleRate() const = 0;
+  // Keeps the render function from running between Lock and Unlock.
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Monotonic time in milliseconds.
+  virtual std::int64_t Now() = 0;
+  // Moves a virtual clock to `ms`; a real clock ignores it.
+  virtual void SetTime(std::int64_t /*ms*/) {}
+  virtual ScreenSize PrimaryScreen() = 0;
+
+  // A modal box with an OK button; returns when it is closed.
+  virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+
+  // Creates the borderless window at `bounds` (screen coordinates, client size),
+  // shaped by `transparent` pixels of `surface`, and shows it.
+  virtual void OpenWindow(const std::string& title, const Rect& bounds, const Surface& surface,
+                          Color transparent) = 0;
+  // Shows `changed` of `surface` in the window; with `shapeChanged` the
+  // see-through pixels are recomputed too.
+  virtual void Present(const Surface& surface, const Rect& changed, bool shapeChanged) = 0;
+  virtual void SetCursor(Cursor cursor) = 0;
+
+  // Waits for the next event until the absolute time `deadline` (ms of Now());
+  // false when the deadline passed first. A negative deadline waits for ever.
+  virtual bool WaitEvent(Event& event, std::int64_t deadline) = 0;
+
+  // Opens the audio output. Throws EMCIDeviceError with a readable text when
+  // there is no usable output.
+  virtual std::unique_ptr<AudioOutput> OpenAudio(AudioRenderFn render, void* user) = 0;
+};
+
+}  // namespace tk

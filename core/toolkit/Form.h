@@ -1,0 +1,81 @@
+// A borderless main window: its client surface, its controls and timers, and
+// the invalid region that the application repaints between events.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/Controls.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/Graphics.h"
+#include "toolkit/Surface.h"
+
+namespace tk {
+
+class Application;
+class MediaPlayer;
+
+class Form {
+ public:
+  static constexpr int kClientWidth = 720;
+  static constexpr int kClientHeight = 510;
+
+  explicit Form(Application& app);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  Application& App() { return app_; }
+
+  // Window placement on the screen; the client size is fixed.
+  int Left = 0;
+  int Top = 0;
+  Color BackgroundColor = clSkyBlue;
+  Color TransparentColor = clFuchsia;
+  // The window font, used by buttons that are given no font of their own.
+  Font WindowFont;
+
+  // Runs once the form and its controls exist, before FormCreate: opens the
+  // media players that open automatically. An error here ends start-up.
+  void Loaded();
+
+  // Events. Key codes are virtual-key codes (0-255); the modifier state is
+  // not passed, as the games never read it.
+  virtual void FormCreate() {}
+  virtual void FormKeyDown(std::uint16_t& /*key*/) {}
+  virtual void FormKeyUp(std::uint16_t& /*key*/) {}
+
+  // The client surface, as the player sees it.
+  Surface& Canvas() { return surface_; }
+  const Surface& Canvas() const { return surface_; }
+
+  // Marks a rectangle to be repainted before the next event.
+  void Invalidate(const Rect& r);
+  bool NeedsRepaint() const { return !invalid_.empty(); }
+  // Repaints every invalid rectangle: background, then pictures, labels and
+  // buttons in that order. Returns true when a picture or label was painted,
+  // which may change the see-through pixels.
+  bool Repaint();
+
+  // The topmost visible control at a client point, or null.
+  Control* ControlAt(int x, int y);
+
+  const std::vector<Timer*>& Timers() const { return timers_; }
+
+  // Registration, done by the constructors of controls and components.
+  void AddControl(Control* c);
+  void RemoveControl(Control* c);
+  void AddTimer(Timer* t);
+  void RemoveTimer(Timer* t);
+  void AddMediaPlayer(MediaPlayer* m);
+
+ private:
+  Application& app_;
+  Surface surface_;
+  std::vector<Control*> controls_;
+  std::vector<Timer*> timers_;
+  std::vector<MediaPlayer*> mediaPlayers_;
+  std::vector<Rect> invalid_;
+};
+
+}  // namespace tk

@@ -1,0 +1,63 @@
+// A backend without a screen or a sound card, for tests: a virtual clock that
+// only moves when told, recorded message boxes, audio rendered on demand.
+#pragma once
+
+#include <vector>
+
+#include "toolkit/Backend.h"
+
+namespace tk {
+
+class HeadlessBackend : public Backend {
+ public:
+  struct Message {
+    std::string title;
+    std::string text;
+  };
+
+  std::int64_t Now() override { return now_; }
+  ScreenSize PrimaryScreen() override { return screen_; }
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    messages_.push_back({title, text});
+  }
+  void OpenWindow(const std::string&, const Rect& bounds, const Surface&, Color) override {
+    windowOpen_ = true;
+    windowBounds_ = bounds;
+  }
+  void Present(const Surface&, const Rect&, bool) override {}
+  void SetCursor(Cursor cursor) override { cursor_ = cursor; }
+  bool WaitEvent(Event&, std::int64_t) override { return false; }
+  std::unique_ptr<AudioOutput> OpenAudio(AudioRenderFn render, void* user) override;
+
+  // Test controls.
+  void SetTime(std::int64_t ms) override { now_ = ms; }
+  void SetScreen(ScreenSize s) { screen_ = s; }
+  // Makes the next OpenAudio fail, as a machine without a sound card does.
+  void SetAudioAvailable(bool available) { audioAvailable_ = available; }
+  // Pulls `frames` stereo frames from the open audio output into `out`
+  // (2 * frames floats); silence when none is open.
+  void RenderAudio(float* out, int frames);
+  // Renders and discards `ms` milliseconds of audio, in small blocks.
+  void RenderAudioMs(int ms);
+
+  const std::vector<Message>& Messages() const { return messages_; }
+  void ClearMessages() { messages_.clear(); }
+  bool WindowOpen() const { return windowOpen_; }
+  Rect WindowBounds() const { return windowBounds_; }
+  Cursor CurrentCursor() const { return cursor_; }
+  int SampleRate() const { return 44100; }
+
+ private:
+  friend class HeadlessAudio;
+  std::int64_t now_ = 0;
+  ScreenSize screen_{1024, 768};
+  std::vector<Message> messages_;
+  bool windowOpen_ = false;
+  Rect windowBounds_;
+  Cursor cursor_ = Cursor::Default;
+  bool audioAvailable_ = true;
+  AudioRenderFn render_ = nullptr;
+  void* renderUser_ = nullptr;
+};
+
+}  // namespace tk

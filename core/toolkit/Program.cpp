@@ -1,0 +1,31 @@
+// Program start and end: the application, the last-resort report for an error
+// that escapes start-up, and the exit code.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "toolkit/Application.h"
+#include "toolkit/SdlBackend.h"
+
+namespace tk {
+
+int RunProgram(const std::string& title, const std::function<void(Application&)>& create) {
+  std::unique_ptr<Application> app;
+  try {
+    app = std::make_unique<Application>(CreateSdlBackend(), title);
+    create(*app);
+    app->Run();
+  } catch (const ProgramEnded& end) {
+    app.reset();  // the end-of-program clean-up: the window and its controls go
+    return end.exitCode;
+  } catch (const Exception& e) {
+    const std::string text = LastResortText(e, title);
+    std::fprintf(stderr, "Application Error: %s\n", text.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Application Error", text.c_str(), nullptr);
+    app.reset();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tk

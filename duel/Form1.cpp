@@ -1,0 +1,121 @@
+// The rules of tolvarduo.
+#include "Form1.h"
+
+#include <string>
+
+namespace {
+// The blue worm's start heading is this decimal, not pi to full precision: its
+// sine is about 9.8e-12, far too small to move it off its row.
+constexpr double kBlueStartHeading = 3.14159265358;
+}  // namespace
+
+namespace duel {
+
+TForm1::TForm1(tk::Application& app) : TPlayForm(app) {
+  SetUpCommandButton(SpeedButton1, 10, 70, "NOVÁ HRA");
+  SetUpCommandButton(SpeedButton6, 90, 60, "START");
+  SetUpField(SpeedButton4, 160, 170, "Červený červíček", true, tk::clRed);
+  SetUpField(SpeedButton3, 330, 60, "0:0", false, tk::clWindowText);
+  SetUpField(SpeedButton5, 390, 170, "Modrý červíček", true, tk::clBlue);
+  SetUpCommandButton(SpeedButton7, 570, 60, "PAUZA");
+  SetUpCommandButton(SpeedButton2, 640, 70, "KONEC");
+}
+
+void TForm1::NewGame() {
+  PlaceArena();
+  Image1.LoadFromFile("Level1.bmp");  // on failure the match goes on as it was
+  SpeedButton6.SetEnabled(true);
+  SpeedButton7.SetEnabled(false);
+  // A new match begun while paused must not leave "DÁLE" behind, or its first
+  // P would resume instead of pause.
+  SpeedButton7.SetCaption("PAUZA");
+  Timer1.SetEnabled(false);
+  RedWorm.Score = 0;
+  BlueWorm.Score = 0;
+  ShowScore();
+}
+
+void TForm1::StartRound() {
+  // The arena first: a round whose picture cannot be shown starts no music,
+  // and the players stay between rounds as they were.
+  Image1.LoadFromFile("Level1.bmp");
+  MediaPlayer1.Play();
+  RedWorm.Speed = 1.0;
+  RedWorm.Heading = 0.0;
+  RedWorm.CellX = 370;
+  RedWorm.CellY = 235;
+  RedWorm.X = RedWorm.CellX;
+  RedWorm.Y = RedWorm.CellY;
+  BlueWorm.Speed = 1.0;
+  BlueWorm.Heading = kBlueStartHeading;
+  BlueWorm.CellX = 349;
+  BlueWorm.CellY = 235;
+  BlueWorm.X = BlueWorm.CellX;
+  BlueWorm.Y = BlueWorm.CellY;
+  Timer1.SetEnabled(true);
+  SpeedButton7.SetEnabled(true);
+  SpeedButton6.SetEnabled(false);
+}
+
+void TForm1::ShowScore() {
+  SpeedButton3.SetCaption(std::to_string(RedWorm.Score) + ":" + std::to_string(BlueWorm.Score));
+  MediaPlayer1.Stop();
+  // The match is over before its picture is loaded, so a missing picture
+  // cannot let a score run past 10. Only the last picture loaded in a tick is
+  // ever seen: from 9:9 a double crash loads "Modry.bmp", then "Remiza.bmp".
+  const bool redWins = RedWorm.Score == kWinningScore && BlueWorm.Score < kWinningScore;
+  const bool blueWins = BlueWorm.Score == kWinningScore && RedWorm.Score < kWinningScore;
+  const bool draw = RedWorm.Score == kWinningScore && BlueWorm.Score == kWinningScore;
+  if (redWins) {
+    SpeedButton6.SetEnabled(false);
+    Image1.LoadFromFile("Cerveny.bmp");
+  }
+  if (blueWins) {
+    SpeedButton6.SetEnabled(false);
+    Image1.LoadFromFile("Modry.bmp");
+  }
+  if (draw) {
+    SpeedButton6.SetEnabled(false);
+    Image1.LoadFromFile("Remiza.bmp");
+  }
+}
+
+void TForm1::TogglePause() {
+  if (SpeedButton7.Caption() == "PAUZA") {
+    Timer1.SetEnabled(false);
+    SpeedButton7.SetCaption("DÁLE");
+    MediaPlayer1.Pause();
+  } else {
+    Timer1.SetEnabled(true);
+    SpeedButton7.SetCaption("PAUZA");
+    MediaPlayer1.Play();
+  }
+}
+
+void TForm1::RedCrashed() {
+  Timer1.SetEnabled(false);
+  SpeedButton6.SetEnabled(true);
+  SpeedButton7.SetEnabled(false);
+  BlueWorm.Score = BlueWorm.Score + 1;
+  ShowScore();
+}
+
+void TForm1::BlueCrashed() {
+  Timer1.SetEnabled(false);
+  SpeedButton6.SetEnabled(true);
+  SpeedButton7.SetEnabled(false);
+  RedWorm.Score = RedWorm.Score + 1;
+  ShowScore();
+}
+
+void TForm1::Timer1Timer() {
+  MusicLoopCheck();
+  // Red moves first and draws before blue tests; blue moves even when red has
+  // just crashed, so both players can score in one tick.
+  auto red = [this] { RedCrashed(); };
+  auto blue = [this] { BlueCrashed(); };
+  StepWorm(RedWorm, KeyTable, vk::Left, vk::Right, tk::clRed, Canvas(), red);
+  StepWorm(BlueWorm, KeyTable, vk::C, vk::V, tk::clBlue, Canvas(), blue);
+}
+
+}  // namespace duel

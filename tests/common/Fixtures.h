@@ -1,0 +1,98 @@
+// Shared test fixtures: a private working directory, small pictures and tunes
+// written on the spot, and a game form on the headless backend.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "toolkit/Application.h"
+#include "toolkit/Graphics.h"
+#include "toolkit/HeadlessBackend.h"
+
+namespace fixture {
+
+// A fresh temporary directory that is the working directory while it lives.
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+void WriteText(const std::string& name, const std::string& text);
+
+// An uncompressed 24-bit BMP of w x h pixels coloured by `colourAt(x, y)`.
+std::vector<std::uint8_t> Bmp24(int w, int h, const std::function<tk::Color(int, int)>& colourAt);
+// A picture of one colour.
+std::vector<std::uint8_t> PlainBmp(int w, int h, tk::Color c);
+// A 700 x 450 arena: white inside, a `border`-pixel frame of `wall` colour.
+std::vector<std::uint8_t> ArenaBmp(int border = 0, tk::Color wall = tk::Color{0, 128, 0});
+
+// A short Standard MIDI File (type 1): a few notes lasting about `seconds`.
+std::vector<std::uint8_t> ShortTune(double seconds = 2.0);
+
+// Writes every file a game reads: Start.bmp, Level01-08.bmp, Level1.bmp, the
+// three result pictures (each a distinct plain colour) and Music.mid. The
+// level pictures are white with a 10 x 10 marker of LevelMarker(n) at their
+// top left corner (client pixels 10-19), so a test can tell which is shown.
+inline tk::Color LevelMarker(int n) { return tk::Color{static_cast<std::uint8_t>(20 * n), 100, 0}; }
+void WriteGameFiles();
+
+// Colours the result pictures are written in.
+constexpr tk::Color kStartColour{10, 20, 30};
+constexpr tk::Color kRedWinsColour{200, 50, 50};
+constexpr tk::Color kBlueWinsColour{50, 50, 200};
+constexpr tk::Color kDrawColour{90, 90, 90};
+
+// A game's form on the headless backend, created as the program creates it.
+template <typename F>
+struct Game {
+  tk::HeadlessBackend* backend;
+  std::unique_ptr<tk::Application> app;
+  F* form;
+
+  explicit Game(tk::ScreenSize screen = {1024, 768}, const std::string& title = "tolvar") {
+    auto b = std::make_unique<tk::HeadlessBackend>();
+    backend = b.get();
+    backend->SetScreen(screen);
+    app = std::make_unique<tk::Application>(std::move(b), title);
+    form = &app->CreateForm<F>();
+  }
+  F& operator*() { return *form; }
+  F* operator->() { return form; }
+
+  void Key(int vk) {
+    app->KeyDown(vk);
+    app->KeyUp(vk);
+  }
+  void Click(const tk::Control& c) {
+    const tk::Rect r = c.Bounds();
+    app->MouseDown(r.left + r.width / 2, r.top + r.height / 2);
+    app->MouseUp(r.left + r.width / 2, r.top + r.height / 2);
+  }
+  void Advance(std::int64_t ms) { app->Advance(ms); }
+  tk::Color Pixel(int x, int y) const { return *form->Canvas().ReadPixel(x, y); }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const auto& m : backend->Messages()) out.push_back(m.text);
+    return out;
+  }
+};
+
+}  // namespace fixture
+
+// Lets gtest print colours.
+namespace tk {
+inline std::ostream& operator<<(std::ostream& os, const Color& c) {
+  return os << "rgb(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
+}  // namespace tk

@@ -1,0 +1,171 @@
+// The event loop as the games rely on it: timer order, dropped late ticks,
+// repaints between events, error boxes, clicks and see-through banners.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/Fixtures.h"
+#include "toolkit/Application.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Form.h"
+#include "toolkit/HeadlessBackend.h"
+
+namespace {
+
+class TestForm : public tk::Form {
+ public:
+  explicit TestForm(tk::Application& app)
+      : tk::Form(app), picture(*this), banner(*this), button(*this), fast(*this), slow(*this) {
+    picture.SetBounds(10, 10, 700, 450);
+    banner.SetBounds(8, 96, 705, 136);
+    banner.SetFont(tk::Font{"Arial Black", 96, true, tk::clFuchsia});
+    banner.SetCaption("ÚROVEŇ");
+    banner.SetVisible(false);
+    button.SetBounds(10, 470, 70, 30);
+    button.SetCaption("START");
+    button.OnClick = [this] { log.push_back("click"); };
+    fast.SetInterval(20);
+    fast.OnTimer = [this] { log.push_back("fast@" + std::to_string(App().GetBackend().Now())); };
+    slow.SetInterval(40);
+    slow.OnTimer = [this] { log.push_back("slow@" + std::to_string(App().GetBackend().Now())); };
+  }
+  void FormKeyDown(std::uint16_t& key) override {
+    if (key == 'L') picture.LoadFromFile("Blue.bmp");
+    if (key == 'M') picture.LoadFromFile("Missing.bmp");
+    if (key == 'R') seenInHandler = *Canvas().ReadPixel(100, 100);
+    if (key == 'B') {
+      picture.LoadFromFile("Blue.bmp");
+      seenInHandler = *Canvas().ReadPixel(100, 100);  // the load shows only after the handler
+    }
+  }
+
+  tk::Image picture;
+  tk::Label banner;
+  tk::SpeedButton button;
+  tk::Timer fast;
+  tk::Timer slow;
+  std::vector<std::string> log;
+  tk::Color seenInHandler;
+};
+
+struct AppTest : ::testing::Test {
+  fixture::WorkDir dir;
+  tk::HeadlessBackend* backend = nullptr;
+  std::unique_ptr<tk::Application> app;
+  TestForm* form = nullptr;
+
+  void SetUp() override {
+    fixture::WriteFile("Blue.bmp", fixture::PlainBmp(35, 45, tk::Color{0, 0, 200}));
+    fixture::WriteFile("White.bmp", fixture::PlainBmp(700, 450, tk::clWhite));
+    auto b = std::make_unique<tk::HeadlessBackend>();
+    backend = b.get();
+    app = std::make_unique<tk::Application>(std::move(b), "tolvar");
+    form = &app->CreateForm<TestForm>();
+  }
+  tk::Color Pixel(int x, int y) { return *form->Canvas().ReadPixel(x, y); }
+};
+
+TEST_F(AppTest, TicksComeInDeadlineOrderTiesInCreationOrder) {
+  form->fast.SetEnabled(true);
+  form->slow.SetEnabled(true);
+  app->Advance(80);
+  EXPECT_EQ(form->log, (std::vector<std::string>{"fast@20", "fast@40", "slow@40", "fast@60", "fast@80",
+                                                 "slow@80"}));
+}
+
+TEST_F(AppTest, SwitchingATimerOnStartsAFullInterval) {
+  form->slow.SetEnabled(true);
+  app->Advance(30);
+  form->slow.SetEnabled(false);
+  form->slow.SetEnabled(true);  // at 30: next tick at 70, not 40
+  app->Advance(45);
+  form->slow.SetEnabled(true);  // already on: no restart
+  app->Advance(40);
+  EXPECT_EQ(form->log, (std::vector<std::string>{"slow@70", "slow@110"}));
+}
+
+TEST_F(AppTest, LateTicksAreDroppedAndTheGridKept) {
+  form->fast.SetEnabled(true);
+  backend->SetTime(105);  // five ticks were due; the loop was busy
+  app->RunDueTimers();
+  app->Advance(20);
+  EXPECT_EQ(form->log, (std::vector<std::string>{"fast@105", "fast@120"}));
+}
+
+TEST_F(AppTest, ALoadedPictureWipesTrailsOnlyInsideItsBoxAndOnlyAfterTheHandler) {
+  app->KeyDown('L');
+  form->Canvas().WritePixel(100, 100, tk::clRed);  // a trail on the picture
+  form->Canvas().WritePixel(5, 100, tk::clRed);    // a trail on the border
+  app->KeyDown('B');
+  EXPECT_EQ(form->seenInHandler, tk::clRed);
+  EXPECT_EQ(Pixel(100, 100), (tk::Color{0, 0, 200}));
+  EXPECT_EQ(Pixel(5, 100), tk::clRed);
+}
+
+TEST_F(AppTest, ABannerRepaintWipesTrailsUnderItOnly) {
+  app->KeyDown('L');
+  form->Canvas().WritePixel(100, 150, tk::clRed);  // under the banner
+  form->Canvas().WritePixel(100, 300, tk::clRed);  // below it
+  form->banner.SetVisible(true);
+  app->KeyDown('X');  // any event: the repaint comes after it
+  EXPECT_EQ(Pixel(100, 300), tk::clRed);
+  EXPECT_NE(Pixel(100, 150), tk::clRed);
+  form->banner.SetVisible(false);
+  app->KeyDown('X');
+  EXPECT_EQ(Pixel(100, 150), (tk::Color{0, 0, 200}));
+}
+
+TEST_F(AppTest, BannerLettersAreExactKeyColourHolesOnTheWindowBackground) {
+  form->banner.SetVisible(true);
+  app->KeyDown('X');
+  int holes = 0, other = 0;
+  for (int y = 96; y < 96 + 136; ++y) {
+    for (int x = 8; x < 8 + 705; ++x) {
+      const tk::Color c = Pixel(x, y);
+      if (c == tk::clFuchsia) {
+        ++holes;
+      } else if (c != tk::clSkyBlue) {
+        ++other;
+      }
+    }
+  }
+  EXPECT_GT(holes, 5000);
+  EXPECT_EQ(other, 0);
+}
+
+TEST_F(AppTest, AnErrorInAHandlerIsShownAndTheLoopGoesOn) {
+  app->KeyDown('L');
+  app->KeyDown('M');
+  ASSERT_EQ(backend->Messages().size(), 1u);
+  EXPECT_EQ(backend->Messages()[0].title, "tolvar");
+  EXPECT_EQ(backend->Messages()[0].text,
+            "Cannot open file \"" + dir.Path() + "/Missing.bmp\". No such file or directory.");
+  EXPECT_EQ(Pixel(100, 100), (tk::Color{0, 0, 200}));  // the old picture stays
+  form->fast.SetEnabled(true);
+  app->Advance(20);
+  EXPECT_EQ(form->log.size(), 1u);
+}
+
+TEST_F(AppTest, AButtonClicksOnlyWhenEnabledAndReleasedOverIt) {
+  app->MouseDown(20, 480);
+  app->MouseUp(20, 480);
+  app->MouseDown(20, 480);
+  app->MouseUp(300, 300);  // released elsewhere
+  form->button.SetEnabled(false);
+  app->MouseDown(20, 480);
+  app->MouseUp(20, 480);
+  EXPECT_EQ(form->log, (std::vector<std::string>{"click"}));
+}
+
+TEST_F(AppTest, TerminateUnwindsOutOfTheHandler) {
+  form->button.OnClick = [this] {
+    app->Terminate(0);
+    form->log.push_back("after");  // never reached
+  };
+  app->MouseDown(20, 480);
+  EXPECT_THROW(app->MouseUp(20, 480), tk::ProgramEnded);
+  EXPECT_TRUE(form->log.empty());
+}
+
+}  // namespace

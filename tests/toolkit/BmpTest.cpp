@@ -1,0 +1,166 @@
+// Reading BMP files: the formats a picture may come in, and every way a file
+// can be damaged.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "common/Fixtures.h"
+#include "toolkit/Bmp.h"
+#include "toolkit/Errors.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& v, std::size_t at, std::uint32_t x) {
+  v[at] = x & 0xFF;
+  v[at + 1] = (x >> 8) & 0xFF;
+}
+void Put32(Bytes& v, std::size_t at, std::uint32_t x) {
+  Put16(v, at, x & 0xFFFF);
+  Put16(v, at + 2, x >> 16);
+}
+
+// A BMP with a 40-byte header, `bpp` bits a pixel, the given palette (BGRA
+// quads) and raw rows (bottom-up unless height < 0).
+Bytes MakeBmp(int w, int h, int bpp, const Bytes& palette, const Bytes& rows, int compression = 0) {
+  Bytes v(54, 0);
+  v[0] = 'B';
+  v[1] = 'M';
+  const std::uint32_t offset = 54 + static_cast<std::uint32_t>(palette.size());
+  Put32(v, 2, offset + static_cast<std::uint32_t>(rows.size()));
+  Put32(v, 10, offset);
+  Put32(v, 14, 40);
+  Put32(v, 18, static_cast<std::uint32_t>(w));
+  Put32(v, 22, static_cast<std::uint32_t>(h));
+  Put16(v, 26, 1);
+  Put16(v, 28, static_cast<std::uint32_t>(bpp));
+  Put32(v, 30, static_cast<std::uint32_t>(compression));
+  Put32(v, 46, bpp <= 8 ? static_cast<std::uint32_t>(palette.size() / 4) : 0);
+  v.insert(v.end(), palette.begin(), palette.end());
+  v.insert(v.end(), rows.begin(), rows.end());
+  return v;
+}
+
+tk::Color At(const tk::Picture& p, int x, int y) {
+  const std::uint8_t* q = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+  return {q[0], q[1], q[2]};
+}
+
+const tk::Color kRedC{255, 0, 0}, kGreenC{0, 255, 0};
+
+struct FormatCase {
+  const char* name;
+  Bytes file;
+};
+
+// Every case is a 2 x 2 picture: red, green on the top row; green, red below.
+std::vector<FormatCase> Formats() {
+  const Bytes pal = {0, 0, 255, 0, 0, 255, 0, 0};  // 0 = red, 1 = green (BGRA)
+  return {
+      {"1-bit", MakeBmp(2, 2, 1, pal, {0x80, 0, 0, 0, 0x40, 0, 0, 0})},
+      {"4-bit", MakeBmp(2, 2, 4, pal, {0x10, 0, 0, 0, 0x01, 0, 0, 0})},
+      {"8-bit", MakeBmp(2, 2, 8, pal, {1, 0, 0, 0, 0, 1, 0, 0})},
+      {"24-bit", MakeBmp(2, 2, 24, {}, {0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0})},
+      {"24-bit top-down", MakeBmp(2, -2, 24, {}, {0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0})},
+      {"32-bit", MakeBmp(2, 2, 32, {}, {0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0})},
+      {"16-bit 555", MakeBmp(2, 2, 16, {}, {0xE0, 0x03, 0x00, 0x7C, 0x00, 0x7C, 0xE0, 0x03})},
+  };
+}
+
+TEST(Bmp, DecodesEveryCommonFormat) {
+  for (const auto& c : Formats()) {
+    SCOPED_TRACE(c.name);
+    const tk::Picture p = tk::DecodeBmp(c.file.data(), c.file.size());
+    ASSERT_EQ(p.width, 2);
+    ASSERT_EQ(p.height, 2);
+    EXPECT_EQ(At(p, 0, 0), kRedC);
+    EXPECT_EQ(At(p, 1, 0), kGreenC);
+    EXPECT_EQ(At(p, 0, 1), kGreenC);
+    EXPECT_EQ(At(p, 1, 1), kRedC);
+  }
+}
+
+TEST(Bmp, RejectsDamagedFiles) {
+  const Bytes good = fixture::PlainBmp(4, 3, tk::clWhite);
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}});
+  cases.push_back({"not a bitmap", Bytes{'G', 'I', 'F', '8', '9', 'a'}});
+  cases.push_back({"header only", Bytes(good.begin(), good.begin() + 30)});
+  cases.push_back({"truncated pixels", Bytes(good.begin(), good.end() - 5)});
+  Bytes zeroWidth = good;
+  Put32(zeroWidth, 18, 0);
+  cases.push_back({"zero width", zeroWidth});
+  Bytes badBpp = good;
+  Put16(badBpp, 28, 7);
+  cases.push_back({"7 bits a pixel", badBpp});
+  Bytes rle = good;
+  Put32(rle, 30, 1);
+  cases.push_back({"compressed", rle});
+  Bytes offsetPastEnd = good;
+  Put32(offsetPastEnd, 10, 1000000);
+  cases.push_back({"pixel offset past the end", offsetPastEnd});
+  Bytes hugeHeader = good;  // claims 20000 x 20000 in a file of a few bytes
+  Put32(hugeHeader, 18, 20000);
+  Put32(hugeHeader, 22, 20000);
+  cases.push_back({"huge size claimed", hugeHeader});
+  Bytes negativeWidth = good;
+  Put32(negativeWidth, 18, static_cast<std::uint32_t>(-4));
+  cases.push_back({"negative width", negativeWidth});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      tk::DecodeBmp(c.file.data(), c.file.size());
+      ADD_FAILURE() << "accepted";
+    } catch (const tk::EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), "Bitmap image is not valid");
+    }
+  }
+}
+
+TEST(Bmp, HugeClaimedSizeFailsWithoutABigAllocation) {
+  fixture::WorkDir dir;
+  Bytes file = fixture::PlainBmp(4, 3, tk::clWhite);
+  Put32(file, 18, 20000);
+  Put32(file, 22, 20000);
+  fixture::WriteFile("Huge.bmp", file);
+  // With the address space capped at 512 MB a decoder that sized its buffer
+  // from the header (1.2 GB) would fail with bad_alloc instead.
+  rlimit old{};
+  getrlimit(RLIMIT_AS, &old);
+  rlimit capped = old;
+  capped.rlim_cur = 512ull << 20;
+#if defined(__SANITIZE_ADDRESS__)
+  const bool limited = false;  // the sanitizer reserves far more address space
+#else
+  const bool limited = setrlimit(RLIMIT_AS, &capped) == 0;
+#endif
+  EXPECT_THROW(tk::LoadBmpFile("Huge.bmp"), tk::EInvalidGraphic);
+  if (limited) setrlimit(RLIMIT_AS, &old);
+}
+
+TEST(Bmp, FileErrorsNameTheFullPathAndTheSystemError) {
+  fixture::WorkDir dir;
+  try {
+    tk::LoadBmpFile("Missing.bmp");
+    FAIL() << "no error";
+  } catch (const tk::EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + dir.Path() + "/Missing.bmp\". No such file or directory");
+  }
+  ASSERT_EQ(mkdir("Folder.bmp", 0700), 0);
+  try {
+    tk::LoadBmpFile("Folder.bmp");
+    FAIL() << "no error";
+  } catch (const tk::EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + dir.Path() + "/Folder.bmp\". Is a directory");
+  }
+}
+
+}  // namespace
