@@ -2,6 +2,7 @@
 // only moves when told, recorded message boxes, audio rendered on demand.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "toolkit/Backend.h"
@@ -26,10 +27,21 @@ class HeadlessBackend : public Backend {
   }
   void Present(const Surface&, const Rect&, bool) override {}
   void SetCursor(Cursor cursor) override { cursor_ = cursor; }
-  bool WaitEvent(Event&, std::int64_t) override { return false; }
+  // Hands out the queued events; when none is left the window is closed, so a
+  // test can run the whole loop and see it end.
+  bool WaitEvent(Event& event, std::int64_t) override {
+    if (pending_.empty()) {
+      event = Event{};  // Quit
+    } else {
+      event = pending_.front();
+      pending_.pop_front();
+    }
+    return true;
+  }
   std::unique_ptr<AudioOutput> OpenAudio(AudioRenderFn render, void* user) override;
 
   // Test controls.
+  void Push(const Event& e) { pending_.push_back(e); }
   void SetTime(std::int64_t ms) override { now_ = ms; }
   void SetScreen(ScreenSize s) { screen_ = s; }
   // Makes the next OpenAudio fail, as a machine without a sound card does.
@@ -52,6 +64,7 @@ class HeadlessBackend : public Backend {
   std::int64_t now_ = 0;
   ScreenSize screen_{1024, 768};
   std::vector<Message> messages_;
+  std::deque<Event> pending_;
   bool windowOpen_ = false;
   Rect windowBounds_;
   Cursor cursor_ = Cursor::Default;

@@ -1,0 +1,51 @@
+// Standard MIDI Files: the check the music device makes when it opens a tune,
+// and the tune itself as one list of timed messages for the synthesizer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tk {
+
+// One message for the synthesizer at its time from the start of the tune.
+struct MidiMessage {
+  std::int64_t timeUs = 0;  // microseconds from the start of the tune
+  std::uint8_t status = 0;  // 0x80-0xEF: a channel message; 0xF0: system exclusive
+  std::uint8_t data1 = 0;
+  std::uint8_t data2 = 0;
+  // System exclusive only: the bytes between F0 and the closing F7, in MidiTune::sysex.
+  std::uint32_t sysexStart = 0;
+  std::uint32_t sysexLength = 0;
+};
+
+struct MidiTune {
+  std::vector<MidiMessage> messages;  // in playing order; ties keep track and file order
+  std::vector<char> sysex;
+  // Up to the latest end-of-track marker, so a closing rest counts as part of the tune.
+  std::int64_t lengthUs = 0;
+};
+
+enum class MidiFault {
+  None,
+  NotMidi,    // no MIDI header at all
+  Truncated,  // the file ends before its header or tracks do
+  Malformed,  // the header or an event breaks the file format
+};
+
+struct MidiCheck {
+  MidiFault fault = MidiFault::None;
+  std::string detail;  // what is wrong, in words for an error message
+
+  bool ok() const { return fault == MidiFault::None; }
+};
+
+// Reads a Standard MIDI File of format 0, 1 or 2 held in memory. Tracks of
+// formats 0 and 1 play together and share one tempo map; the tracks of format 2
+// play one after another, each with its own tempo. Unknown chunks are skipped; a
+// track without an end marker ends at its last event. Fills `tune` only when the
+// whole file is sound.
+MidiCheck ReadMidi(const std::uint8_t* data, std::size_t size, MidiTune& tune);
+
+}  // namespace tk

@@ -1,0 +1,169 @@
+// The window both games share: placement, start-up, the key table and the
+// command keys with their gates.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlayForm.h"
+#include "common/Fixtures.h"
+
+namespace {
+
+// A window with the shared behaviour and rules that only record their calls.
+class RecordingForm : public TPlayForm {
+ public:
+  explicit RecordingForm(tk::Application& app) : TPlayForm(app) {
+    SetUpCommandButton(SpeedButton1, 10, 70, "NOVÁ HRA");
+    SetUpCommandButton(SpeedButton6, 90, 50, "START");
+    SetUpCommandButton(SpeedButton7, 580, 60, "PAUZA");
+    SetUpCommandButton(SpeedButton2, 650, 60, "KONEC");
+  }
+  void NewGame() override { calls.push_back("NewGame"); }
+  void StartRound() override { calls.push_back("StartRound"); }
+  void TogglePause() override { calls.push_back("TogglePause"); }
+  void Timer1Timer() override {}
+  std::vector<std::string> calls;
+};
+
+struct PlayFormTest : ::testing::Test {
+  fixture::WorkDir dir;
+  void SetUp() override { fixture::WriteGameFiles(); }
+};
+
+TEST(WindowPlacement, FollowsTheScreenSize) {
+  const struct {
+    int w, h, left, top;
+  } cases[] = {{1024, 768, 148, 112}, {640, 480, -44, -32}, {725, 544, -1, 0},
+               {727, 545, 0, 0},      {1920, 1080, 596, 268}, {0, 0, -364, -272}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(WindowPosition(c.w, c.h), std::make_pair(c.left, c.top)) << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(PlayFormTest, StartUpPlacesTheWindowAndShowsTheStartPicture) {
+  fixture::Game<RecordingForm> g({640, 480});
+  EXPECT_EQ(g->Left, -44);
+  EXPECT_EQ(g->Top, -32);
+  EXPECT_FALSE(g->SpeedButton6.Enabled());
+  EXPECT_FALSE(g->SpeedButton7.Enabled());
+  EXPECT_TRUE(g->SpeedButton1.Enabled());
+  EXPECT_EQ(g->Image1.Bounds(), (tk::Rect{10, 10, 700, 450}));
+  EXPECT_EQ(g.Pixel(10, 10), fixture::kStartColour);
+  EXPECT_EQ(g.Pixel(709, 459), fixture::kStartColour);
+  EXPECT_EQ(g.Pixel(5, 5), tk::clSkyBlue);
+  EXPECT_TRUE(g.Messages().empty());
+  EXPECT_FALSE(g->MediaPlayer1.GetMode() == tk::MediaPlayer::Mode::Playing);
+}
+
+TEST_F(PlayFormTest, AMissingOrDamagedStartPictureIsReportedAndTheArenaStaysSkyBlue) {
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    std::string message;
+  } cases[] = {
+      {"missing", [] { std::remove("Start.bmp"); }, "Cannot open file \"%s/Start.bmp\". No such file or directory."},
+      {"damaged", [] { fixture::WriteText("Start.bmp", "BM not really a picture"); }, "Bitmap image is not valid."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    fixture::Game<RecordingForm> g;
+    std::string expected = c.message;
+    const auto at = expected.find("%s");
+    if (at != std::string::npos) expected.replace(at, 2, dir.Path());
+    EXPECT_EQ(g.Messages(), std::vector<std::string>{expected});
+    EXPECT_EQ(g.backend->Messages()[0].title, "tolvar");
+    EXPECT_EQ(g.Pixel(360, 235), tk::clSkyBlue);
+    EXPECT_FALSE(g->SpeedButton6.Enabled());
+    EXPECT_EQ(g->Left, 148);
+    EXPECT_THROW(g.app->Run(), tk::ProgramEnded);  // the window opens all the same
+    EXPECT_TRUE(g.backend->WindowOpen());
+    EXPECT_EQ(g.backend->WindowBounds(), (tk::Rect{148, 112, 720, 510}));
+  }
+}
+
+TEST_F(PlayFormTest, CommandKeysActOnlyThroughTheirButtonsGates) {
+  fixture::Game<RecordingForm> g;
+  struct Step {
+    int key;
+    bool start, pause;
+    std::vector<std::string> calls;
+  } steps[] = {
+      {vk::Space, false, false, {}},
+      {vk::Enter, false, false, {}},
+      {vk::P, false, false, {}},
+      {vk::F2, false, false, {"NewGame"}},
+      {vk::Space, true, false, {"StartRound"}},
+      {vk::Enter, true, true, {"StartRound"}},
+      {vk::P, false, true, {"TogglePause"}},
+      {vk::P, true, false, {}},
+      {'p', false, true, {}},  // not a key code the platform delivers for P
+      {vk::F2, false, false, {"NewGame"}},
+  };
+  for (const auto& s : steps) {
+    g->SpeedButton6.SetEnabled(s.start);
+    g->SpeedButton7.SetEnabled(s.pause);
+    g->calls.clear();
+    g.Key(s.key);
+    EXPECT_EQ(g->calls, s.calls) << "key " << s.key;
+  }
+}
+
+TEST_F(PlayFormTest, KeysAreFlaggedWhileHeldAndRepeatsActAgain) {
+  fixture::Game<RecordingForm> g;
+  g.app->KeyDown(vk::Left);
+  g.app->KeyDown(vk::Space);  // START disabled: only the flag
+  EXPECT_EQ(g->KeyTable[vk::Left], 1);
+  EXPECT_EQ(g->KeyTable[vk::Space], 1);
+  g.app->KeyUp(vk::Left);
+  EXPECT_EQ(g->KeyTable[vk::Left], 0);
+  for (int i = 0; i < 3; ++i) g.app->KeyDown(vk::F2);  // auto-repeat
+  EXPECT_EQ(g->calls, (std::vector<std::string>{"NewGame", "NewGame", "NewGame"}));
+  g->SpeedButton7.SetEnabled(true);
+  g->calls.clear();
+  for (int i = 0; i < 4; ++i) g.app->KeyDown(vk::P);
+  EXPECT_EQ(g->calls.size(), 4u);
+  g.app->KeyDown(300);  // beyond the table: ignored
+  g.app->KeyUp(300);
+}
+
+TEST_F(PlayFormTest, EscapeAndTheQuitButtonEndTheProgram) {
+  fixture::Game<RecordingForm> g;
+  EXPECT_THROW(g.app->KeyDown(vk::Escape), tk::ProgramEnded);
+  fixture::Game<RecordingForm> g2;
+  EXPECT_THROW(g2.Click(g2->SpeedButton2), tk::ProgramEnded);
+}
+
+TEST_F(PlayFormTest, ButtonsClickOnlyWhileEnabled) {
+  fixture::Game<RecordingForm> g;
+  g.Click(g->SpeedButton6);
+  g.Click(g->SpeedButton7);
+  EXPECT_TRUE(g->calls.empty());
+  g.Click(g->SpeedButton1);
+  g->SpeedButton6.SetEnabled(true);
+  g.Click(g->SpeedButton6);
+  g->SpeedButton7.SetEnabled(true);
+  g.Click(g->SpeedButton7);
+  EXPECT_EQ(g->calls, (std::vector<std::string>{"NewGame", "StartRound", "TogglePause"}));
+}
+
+TEST_F(PlayFormTest, CommandButtonsShowTheHandCursor) {
+  fixture::Game<RecordingForm> g;
+  g.app->MouseMove(20, 480);
+  EXPECT_EQ(g.backend->CurrentCursor(), tk::Cursor::HandPoint);
+  g.app->MouseMove(300, 200);
+  EXPECT_EQ(g.backend->CurrentCursor(), tk::Cursor::Default);
+}
+
+TEST_F(PlayFormTest, WithoutTheTuneStartUpFailsBeforeTheStartPicture) {
+  std::remove("Music.mid");
+  auto backend = std::make_unique<tk::HeadlessBackend>();
+  tk::HeadlessBackend* b = backend.get();
+  tk::Application app(std::move(backend), "tolvar");
+  EXPECT_THROW(app.CreateForm<RecordingForm>(), tk::EMCIDeviceError);
+  EXPECT_EQ(app.MainForm(), nullptr);
+  EXPECT_TRUE(b->Messages().empty());
+}
+
+}  // namespace

@@ -1,0 +1,487 @@
+// The MIDI device: reading tune files, the device's modes and positions, what
+// comes out of the audio output, and the error for each way opening can fail.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolkit/Errors.h"
+#include "toolkit/HeadlessBackend.h"
+#include "toolkit/MediaPlayer.h"
+#include "toolkit/Midi.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tk::MediaPlayer;
+using Mode = tk::MediaPlayer::Mode;
+
+// ---- Building Standard MIDI Files byte by byte ----
+
+std::string Be32(std::uint32_t v) {
+  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// One event: a delta time in ticks, then its bytes.
+std::string Ev(std::uint32_t delta, std::initializer_list<int> bytes) {
+  std::string out;
+  std::uint32_t buffer = delta & 0x7F;
+  while ((delta >>= 7) > 0) buffer = (buffer << 8) | 0x80 | (delta & 0x7F);
+  for (;; buffer >>= 8) {
+    out += char(buffer & 0xFF);
+    if (!(buffer & 0x80)) break;
+  }
+  for (int b : bytes) out += char(b);
+  return out;
+}
+
+std::string EndOfTrack(std::uint32_t delta = 0) {
+  return Ev(delta, {0xFF, 0x2F, 0x00});
+}
+
+std::string Tempo(std::uint32_t delta, std::uint32_t usPerQuarter) {
+  return Ev(delta, {0xFF, 0x51, 0x03, int(usPerQuarter >> 16), int((usPerQuarter >> 8) & 0xFF),
+                    int(usPerQuarter & 0xFF)});
+}
+
+std::string Chunk(const std::string& id, const std::string& body) {
+  return id + Be32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+std::string Smf(int format, int division, const std::vector<std::string>& tracks) {
+  std::string out = Chunk("MThd", {0, char(format), char(tracks.size() >> 8), char(tracks.size()),
+                                   char(division >> 8), char(division)});
+  for (const std::string& t : tracks) out += Chunk("MTrk", t);
+  return out;
+}
+
+// The fixture tune, 1000 ms at 120 beats a minute: an organ (which sounds for
+// as long as a key is held) plays C4 for half a second, then E4, which the tune
+// never lets go of, up to the end marker.
+std::string FixtureTune() {
+  return Smf(0, 480,
+             {Ev(0, {0xC0, 16}) + Ev(0, {0x90, 60, 100}) + Ev(480, {0x80, 60, 0}) +
+              Ev(0, {0x90, 64, 100}) + EndOfTrack(480)});
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
+
+// ---- Reading MIDI files ----
+
+struct TimingCase {
+  const char* what;
+  std::string file;
+  std::int64_t lengthUs;
+  std::vector<std::int64_t> messageTimesUs;  // the messages' times in playing order
+  std::vector<int> statuses;                 // and their status bytes
+};
+
+TEST(MidiFile, ReadsTimesFromEveryKindOfFile) {
+  const TimingCase cases[] = {
+      {"the fixture", FixtureTune(), 1000000, {0, 0, 500000, 500000}, {0xC0, 0x90, 0x80, 0x90}},
+      {"a tempo change halves the second beat",
+       Smf(0, 96,
+           {Ev(0, {0x90, 60, 1}) + Tempo(96, 250000) + Ev(0, {0x90, 62, 1}) + EndOfTrack(96)}),
+       750000,
+       {0, 500000},
+       {0x90, 0x90}},
+      {"running status",
+       Smf(0, 96, {Ev(0, {0x91, 60, 1}) + Ev(96, {62, 1}) + EndOfTrack()}),
+       500000,
+       {0, 500000},
+       {0x91, 0x91}},
+      {"format 1 tracks play together under the first track's tempo",
+       Smf(1, 96,
+           {Tempo(0, 1000000) + EndOfTrack(96),
+            Ev(48, {0x92, 60, 1}) + Ev(0, {0xB2, 7, 100}) + EndOfTrack(48)}),
+       1000000,
+       {500000, 500000},
+       {0x92, 0xB2}},
+      {"format 2 tracks play one after the other",
+       Smf(2, 96, {Ev(0, {0x90, 60, 1}) + EndOfTrack(96), Ev(0, {0x90, 62, 1}) + EndOfTrack(96)}),
+       1000000,
+       {0, 500000},
+       {0x90, 0x90}},
+      {"SMPTE time: 25 frames of 40 ticks a second",
+       Smf(0, 0xE728, {Ev(250, {0x90, 60, 1}) + EndOfTrack(250)}),
+       500000,
+       {250000},
+       {0x90}},
+      {"an unknown chunk is skipped; a track without an end marker ends at its last event",
+       Smf(0, 96, {}).replace(11, 1, "\1") + Chunk("XFIH", "junk") +
+           Chunk("MTrk", Ev(96, {0x90, 60, 1})),
+       500000,
+       {500000},
+       {0x90}},
+      {"system exclusive",
+       Smf(0, 96, {Ev(0, {0xF0, 3, 0x7E, 0x7F, 0xF7}) + EndOfTrack()}),
+       0,
+       {0},
+       {0xF0}},
+  };
+  for (const TimingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tk::MidiTune tune;
+    const std::vector<std::uint8_t> bytes = Bytes(c.file);
+    const tk::MidiCheck check = tk::ReadMidi(bytes.data(), bytes.size(), tune);
+    ASSERT_TRUE(check.ok()) << check.detail;
+    EXPECT_EQ(tune.lengthUs, c.lengthUs);
+    std::vector<std::int64_t> times;
+    std::vector<int> statuses;
+    for (const tk::MidiMessage& m : tune.messages) {
+      times.push_back(m.timeUs);
+      statuses.push_back(m.status);
+    }
+    EXPECT_EQ(times, c.messageTimesUs);
+    EXPECT_EQ(statuses, c.statuses);
+  }
+  tk::MidiTune tune;
+  const std::vector<std::uint8_t> sysex = Bytes(Smf(0, 96, {Ev(0, {0xF0, 3, 0x7E, 0x7F, 0xF7})}));
+  ASSERT_TRUE(tk::ReadMidi(sysex.data(), sysex.size(), tune).ok());
+  EXPECT_EQ(std::string(tune.sysex.begin(), tune.sysex.end()), "\x7E\x7F");
+}
+
+struct FaultCase {
+  std::string file;
+  tk::MidiFault fault;
+  const char* detail;
+};
+
+TEST(MidiFile, TellsWhatIsWrongWithABadFile) {
+  const std::string good = FixtureTune();
+  const std::string track = Ev(0, {0x90, 60, 1}) + EndOfTrack();
+  const FaultCase cases[] = {
+      {"", tk::MidiFault::NotMidi, "it does not start with a MIDI header"},
+      {std::string("RIFF\0\0\0\0RMID", 12), tk::MidiFault::NotMidi,
+       "it does not start with a MIDI header"},
+      {good.substr(0, 10), tk::MidiFault::Truncated, "the file ends inside its header"},
+      {good.substr(0, good.size() - 3), tk::MidiFault::Truncated,
+       "the file ends in the middle of track 1"},
+      {Smf(1, 96, {track, track}).substr(0, 14 + 8 + track.size()), tk::MidiFault::Truncated,
+       "the file ends before track 2"},
+      {Smf(0, 96, {Ev(0, {0x90, 60})}), tk::MidiFault::Truncated,
+       "track 1 ends in the middle of an event"},
+      {Smf(3, 96, {track}), tk::MidiFault::Malformed, "it has the unknown format 3"},
+      {Smf(1, 96, {}), tk::MidiFault::Malformed, "it has no tracks"},
+      {Smf(0, 96, {track, track}), tk::MidiFault::Malformed,
+       "a format 0 file must have exactly one track"},
+      {Smf(0, 0, {track}), tk::MidiFault::Malformed,
+       "its header gives zero ticks per quarter note"},
+      {Smf(0, 0xE100, {track}), tk::MidiFault::Malformed,
+       "its header has an invalid time division"},
+      {Smf(0, 96, {Ev(0, {60, 1})}), tk::MidiFault::Malformed,
+       "in track 1, a data byte stands where an event should start"},
+      {Smf(0, 96, {Ev(0, {0xF4})}), tk::MidiFault::Malformed,
+       "in track 1, status byte 0xF4 is not allowed in a file"},
+      {Smf(0, 96, {"\x81\x81\x81\x81\x01"}), tk::MidiFault::Malformed,
+       "in track 1, a number runs longer than four bytes"},
+      {Smf(0, 96, {Ev(0, {0x90, 60, 0x90})}), tk::MidiFault::Malformed,
+       "in track 1, a channel message lacks its data bytes"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.detail);
+    tk::MidiTune tune;
+    const std::vector<std::uint8_t> bytes = Bytes(c.file);
+    const tk::MidiCheck check = tk::ReadMidi(bytes.data(), bytes.size(), tune);
+    EXPECT_EQ(check.fault, c.fault);
+    EXPECT_EQ(check.detail, c.detail);
+  }
+}
+
+// ---- The device ----
+
+class MediaPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    char name[] = "/tmp/mediaplayer-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    fs::current_path(dir_);
+    Write("Music.mid", FixtureTune());
+  }
+  void TearDown() override {
+    player_.Close();
+    fs::current_path(home_);
+    fs::permissions(dir_ / "Music.mid", fs::perms::owner_all, fs::perm_options::add, ignoreError_);
+    fs::remove_all(dir_, ignoreError_);
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  // The message of the EMCIDeviceError that `action` throws, or "" when it throws none.
+  static std::string ErrorOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const tk::EMCIDeviceError& e) {
+      return e.Message();
+    }
+    return "";
+  }
+
+  // FluidSynth's reverb keeps a tiny offset against denormals; below this is silence.
+  static constexpr float kSilent = 1e-6f;
+
+  struct Sound {
+    float peak = 0.0f;  // the loudest sample
+    float step = 0.0f;  // the largest jump between neighbouring samples: a click shows here
+  };
+
+  // The next `ms` milliseconds of output.
+  Sound Listen(int ms) {
+    const int frames = ms * backend_.SampleRate() / 1000;
+    std::vector<float> buffer(2 * static_cast<std::size_t>(frames));
+    backend_.RenderAudio(buffer.data(), frames);
+    Sound sound;
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+      sound.peak = std::max(sound.peak, std::fabs(buffer[i]));
+      if (i >= 2) sound.step = std::max(sound.step, std::fabs(buffer[i] - buffer[i - 2]));
+    }
+    return sound;
+  }
+  float Peak(int ms) { return Listen(ms).peak; }
+
+  // The first step of every movement tick of the games.
+  void LoopCheck() {
+    if (player_.TrackStart(1) == 0) player_.Play();
+  }
+
+  void ExpectAt(Mode mode, std::int64_t positionMs) {
+    EXPECT_EQ(player_.GetMode(), mode);
+    EXPECT_EQ(player_.Position(), positionMs);
+  }
+
+  fs::path home_;
+  fs::path dir_;
+  std::error_code ignoreError_;
+  tk::HeadlessBackend backend_;
+  MediaPlayer player_{backend_};
+};
+
+TEST_F(MediaPlayerTest, PlaysPausesResumesStopsAndLoops) {
+  player_.Open();
+  EXPECT_EQ(player_.Length(), 1000);
+  ExpectAt(Mode::Other, 0);
+  EXPECT_EQ(player_.TrackStart(1), 0);
+
+  player_.Play();
+  backend_.RenderAudioMs(300);
+  ExpectAt(Mode::Playing, 300);
+  LoopCheck();  // a Play on a playing tune: no jump
+  ExpectAt(Mode::Playing, 300);
+
+  player_.Pause();
+  backend_.RenderAudioMs(500);
+  ExpectAt(Mode::Paused, 300);
+  player_.Play();  // the games resume with Play
+  backend_.RenderAudioMs(200);
+  ExpectAt(Mode::Playing, 500);
+  player_.Pause();
+  player_.Pause();  // the toggle resumes too
+  backend_.RenderAudioMs(100);
+  ExpectAt(Mode::Playing, 600);
+
+  player_.Stop();
+  backend_.RenderAudioMs(300);
+  ExpectAt(Mode::Other, 600);
+  player_.Play();  // a stopped tune goes on from where it stopped
+  backend_.RenderAudioMs(390);
+  ExpectAt(Mode::Playing, 990);
+  backend_.RenderAudioMs(10);
+  ExpectAt(Mode::Other, 1000);
+  backend_.RenderAudioMs(500);
+  EXPECT_EQ(player_.Position(), player_.Length());
+
+  LoopCheck();
+  ExpectAt(Mode::Playing, 0);
+  backend_.RenderAudioMs(100);
+  ExpectAt(Mode::Playing, 100);
+  EXPECT_EQ(player_.Error(), MediaPlayer::kOk);
+}
+
+TEST_F(MediaPlayerTest, PauseAtTheEndDoesNothingAndTheResumeStartsOver) {
+  player_.Open();
+  player_.Play();
+  backend_.RenderAudioMs(1200);
+  ExpectAt(Mode::Other, 1000);
+  player_.Pause();
+  ExpectAt(Mode::Other, 1000);
+  player_.Play();
+  ExpectAt(Mode::Playing, 0);
+  backend_.RenderAudioMs(50);
+  ExpectAt(Mode::Playing, 50);
+}
+
+// Lengths that are no whole number of milliseconds or of samples, heard in
+// small odd blocks: short of the end the position stays below the length, so Play never
+// rewinds a playing tune, and at the end it is exactly the length.
+TEST_F(MediaPlayerTest, PositionReachesTheLengthOnlyAtTheEnd) {
+  const std::string tunes[] = {
+      Smf(0, 7, {Tempo(0, 333333) + Ev(3, {0x90, 60, 90}) + EndOfTrack(7)}),  // 476.19 ms
+      Smf(0, 0xE301, {Ev(1, {0x90, 60, 90}) + EndOfTrack(12)}),  // 13 frames at 29.97 a second
+      Smf(0, 96, {Ev(48, {0x90, 60, 90})}),  // no end marker: ends at its last event, 250 ms
+  };
+  for (const std::string& tune : tunes) {
+    Write("Music.mid", tune);
+    player_.Open();
+    player_.Play();
+    SCOPED_TRACE(player_.Length());
+    for (int block = 0; block < 10000 && player_.GetMode() == Mode::Playing; ++block) {
+      ASSERT_LT(player_.Position(), player_.Length());
+      float samples[2 * 7];
+      backend_.RenderAudio(samples, 7);
+    }
+    EXPECT_EQ(player_.GetMode(), Mode::Other);
+    EXPECT_EQ(player_.Position(), player_.Length());
+  }
+}
+
+TEST_F(MediaPlayerTest, WithoutAutoRewindPlayAtTheEndStaysThere) {
+  player_.AutoRewind = false;
+  player_.Open();
+  player_.Play();
+  backend_.RenderAudioMs(1000);
+  player_.Play();
+  backend_.RenderAudioMs(50);
+  ExpectAt(Mode::Other, 1000);
+}
+
+TEST_F(MediaPlayerTest, ResumeOfADeviceThatIsNotPausedIsRefused) {
+  player_.Open();
+  EXPECT_FALSE(player_.Resume());
+  EXPECT_EQ(player_.Error(), MediaPlayer::kNotPaused);
+  ExpectAt(Mode::Other, 0);
+}
+
+// Sound while playing; after a pause, a stop or the tune's end every note dies
+// away without a click, including the one the tune never lets go of.
+TEST_F(MediaPlayerTest, SoundComesOutOnlyWhilePlaying) {
+  struct Case {
+    const char* what;
+    int playMs;  // how long the tune plays before the 50 ms heard just ahead of the event
+    std::function<void(MediaPlayer&)> event;
+  };
+  const Case cases[] = {
+      {"pause", 150, [](MediaPlayer& p) { p.Pause(); }},
+      {"stop", 150, [](MediaPlayer& p) { p.Stop(); }},
+      {"end of the tune", 950, [](MediaPlayer&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player_.Open();
+    EXPECT_LT(Peak(200), kSilent) << "silent until the first Play";
+    player_.Play();
+    backend_.RenderAudioMs(c.playMs);
+    const Sound before = Listen(50);
+    EXPECT_GT(before.peak, 0.01f);
+    c.event(player_);
+    EXPECT_EQ(player_.GetMode(), c.what == std::string("pause") ? Mode::Paused : Mode::Other);
+    EXPECT_LT(Listen(50).step, 2 * before.step) << "no click";
+    backend_.RenderAudioMs(3000);
+    EXPECT_LT(Peak(200), kSilent);
+    LoopCheck();  // goes on after a pause or stop (E4 comes at 500 ms), starts over after the end
+    EXPECT_GT(Peak(400), 0.01f) << "and the tune sounds again";
+  }
+}
+
+TEST_F(MediaPlayerTest, CommandsNeedAnOpenDevice) {
+  for (int opened = 0; opened < 2; ++opened) {
+    SCOPED_TRACE(opened ? "closed after opening" : "never opened");
+    if (opened) {
+      player_.Open();
+      player_.Play();
+      player_.Close();
+      EXPECT_EQ(Peak(20), 0.0f);
+    }
+    EXPECT_FALSE(player_.IsOpen());
+    EXPECT_EQ(ErrorOf([&] { player_.Play(); }), "No MCI device open");
+    EXPECT_EQ(ErrorOf([&] { player_.Stop(); }), "No MCI device open");
+    EXPECT_EQ(ErrorOf([&] { player_.Pause(); }), "No MCI device open");
+    EXPECT_NE(player_.TrackStart(1), 0);
+  }
+}
+
+TEST_F(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
+  const std::string path = (dir_ / "Music.mid").string();
+  const std::string good = FixtureTune();
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string text;  // the whole message, or its start when it ends in "..."
+  };
+  const Case cases[] = {
+      {"missing", [&] { fs::remove(dir_ / "Music.mid"); },
+       "Cannot open file \"" + path + "\". No such file or directory"},
+      {"a folder in its place",
+       [&] {
+         fs::remove(dir_ / "Music.mid");
+         fs::create_directory(dir_ / "Music.mid");
+       },
+       "Cannot open file \"" + path + "\". Is a directory"},
+      {"unreadable", [&] { fs::permissions(dir_ / "Music.mid", fs::perms::none); },
+       "Cannot open file \"" + path + "\". Permission denied"},
+      {"not MIDI", [&] { Write("Music.mid", "Hello, world"); },
+       "File \"" + path + "\" is not a MIDI file"},
+      {"empty", [&] { Write("Music.mid", ""); }, "File \"" + path + "\" is not a MIDI file"},
+      {"truncated", [&] { Write("Music.mid", good.substr(0, good.size() - 5)); },
+       "MIDI file \"" + path + "\" is cut short: the file ends in the middle of track 1"},
+      {"damaged", [&] { Write("Music.mid", Smf(0, 96, {Ev(0, {0xF4})})); },
+       "MIDI file \"" + path +
+           "\" is damaged: in track 1, status byte 0xF4 is not allowed in a file"},
+      {"no sound font", [&] { player_.SoundFont = "/nonexistent/GM.sf2"; },
+       "Cannot open the General MIDI sound font \"/nonexistent/GM.sf2\". No such file or "
+       "directory"},
+      {"a sound font that is none",
+       [&] {
+         Write("Fake.sf2", std::string("RIFF\4\0\0\0sfbk", 12));
+         player_.SoundFont = (dir_ / "Fake.sf2").string();
+       },
+       "Cannot load the General MIDI sound font \"" + (dir_ / "Fake.sf2").string() + "\": ..."},
+      {"no audio output", [&] { backend_.SetAudioAvailable(false); },
+       "No audio output device is available"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "unreadable" && geteuid() == 0) continue;  // root reads anyway
+    fs::remove_all(dir_ / "Music.mid");
+    Write("Music.mid", good);
+    player_.SoundFont.clear();
+    backend_.SetAudioAvailable(true);
+    c.prepare();
+
+    const std::string text = ErrorOf([&] { player_.Open(); });
+    const std::size_t dots = c.text.rfind("...");
+    if (dots != std::string::npos && dots + 3 == c.text.size()) {
+      EXPECT_EQ(text.substr(0, dots), c.text.substr(0, dots));
+      EXPECT_GT(text.size(), dots) << "FluidSynth's reason follows";
+    } else {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_FALSE(player_.IsOpen());
+    EXPECT_EQ(Peak(20), 0.0f);
+  }
+}
+
+TEST_F(MediaPlayerTest, OpensByAbsolutePathAndReopens) {
+  fs::current_path(home_);
+  player_.FileName = (dir_ / "Music.mid").string();
+  player_.Open();
+  player_.Play();
+  backend_.RenderAudioMs(300);
+  player_.Open();  // closes the first device, starts again silent at 0
+  ExpectAt(Mode::Other, 0);
+  EXPECT_LT(Peak(50), kSilent);
+}
+
+}  // namespace
