@@ -32,9 +32,9 @@ bool Form::Repaint() {
   bool shapeMayChange = false;
   // Painting a rectangle twice is harmless; the list stays short (a few
   // controls change per event), so it is not merged.
-  std::vector<Rect> rects;
-  rects.swap(invalid_);
-  for (const Rect& clip : rects) {
+  painting_.swap(invalid_);  // both keep their capacity: no allocation per repaint
+  invalid_.clear();
+  for (const Rect& clip : painting_) {
     surface_.FillRect(clip, BackgroundColor);
     for (int layer = 0; layer <= static_cast<int>(Layer::Button); ++layer) {
       for (Control* c : controls_) {
@@ -45,7 +45,7 @@ bool Form::Repaint() {
       }
     }
   }
-  invalid_.clear();  // painting never invalidates, but keep the promise explicit
+  painting_.clear();
   return shapeMayChange;
 }
 

@@ -76,6 +76,7 @@ class Form {
   std::vector<Timer*> timers_;
   std::vector<MediaPlayer*> mediaPlayers_;
   std::vector<Rect> invalid_;
+  std::vector<Rect> painting_;
 };
 
 }  // namespace tk

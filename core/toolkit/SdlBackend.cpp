@@ -107,6 +107,7 @@ class SdlBackend : public Backend {
       if (c) SDL_FreeCursor(c);
     }
     if (shape_) SDL_FreeSurface(shape_);
+    if (source_) SDL_FreeSurface(source_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
   }
@@ -246,14 +247,17 @@ class SdlBackend : public Backend {
   void Copy(const Surface& surface, const Rect& area) {
     SDL_Surface* ws = SDL_GetWindowSurface(window_);
     if (!ws) return;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(surface.Data()),
-                                                          surface.Width(), surface.Height(), 24,
-                                                          surface.Pitch(), SDL_PIXELFORMAT_RGB24);
-    if (!src) return;
+    // One wrapper over the form's pixels, made once: their address never changes.
+    if (!source_ || source_->pixels != surface.Data()) {
+      if (source_) SDL_FreeSurface(source_);
+      source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(surface.Data()),
+                                                   surface.Width(), surface.Height(), 24,
+                                                   surface.Pitch(), SDL_PIXELFORMAT_RGB24);
+      if (!source_) return;
+    }
     SDL_Rect r{area.left, area.top, area.width, area.height};
     SDL_Rect d = r;
-    SDL_BlitSurface(src, &r, ws, &d);
-    SDL_FreeSurface(src);
+    SDL_BlitSurface(source_, &r, ws, &d);
   }
 
   void UpdateShape(const Surface& surface) {
@@ -276,6 +280,7 @@ class SdlBackend : public Backend {
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* shape_ = nullptr;
+  SDL_Surface* source_ = nullptr;
   bool shaped_ = false;
   Color transparent_ = clFuchsia;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};

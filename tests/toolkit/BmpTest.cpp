@@ -135,11 +135,11 @@ TEST(Bmp, HugeClaimedSizeFailsWithoutABigAllocation) {
   // from the header (1.2 GB) would fail with bad_alloc instead.
   rlimit old{};
   getrlimit(RLIMIT_AS, &old);
-  rlimit capped = old;
-  capped.rlim_cur = 512ull << 20;
 #if defined(__SANITIZE_ADDRESS__)
   const bool limited = false;  // the sanitizer reserves far more address space
 #else
+  rlimit capped = old;
+  capped.rlim_cur = 512ull << 20;
   const bool limited = setrlimit(RLIMIT_AS, &capped) == 0;
 #endif
   EXPECT_THROW(tk::LoadBmpFile("Huge.bmp"), tk::EInvalidGraphic);
