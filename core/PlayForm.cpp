@@ -75,10 +75,14 @@ void TPlayForm::FormKeyUp(std::uint16_t& Key) {
   KeyTable[Key] = 0;
 }
 
-void TPlayForm::QuitGame() { App().Terminate(0); }
+void TPlayForm::QuitGame() {
+  App().Terminate(0);
+}
 
 void TPlayForm::MusicLoopCheck() {
   if (MediaPlayer1.TrackStart(1) == 0) MediaPlayer1.Play();
 }
 
-void TPlayForm::PlaceArena() { Image1.SetBounds(10, 10, 700, 450); }
+void TPlayForm::PlaceArena() {
+  Image1.SetBounds(10, 10, 700, 450);
+}

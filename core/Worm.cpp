@@ -8,8 +8,10 @@ std::int32_t RoundHalfEven(double v) {
   // nearbyint rounds in the current mode, which the games never change from
   // round-to-nearest-even. Clamp first so a wild value cannot overflow the cast.
   const double r = std::nearbyint(v);
-  if (!(r > std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  if (!(r < std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+  if (!(r > std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  if (!(r < std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(r);
 }
 

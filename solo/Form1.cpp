@@ -45,17 +45,26 @@ std::string TForm1::ClockText(std::int32_t secondsLeft) {
   return buf;
 }
 
-std::string TForm1::LevelText(std::int32_t level) { return "Úroveň " + std::to_string(level); }
+std::string TForm1::LevelText(std::int32_t level) {
+  return "Úroveň " + std::to_string(level);
+}
 
-std::string TForm1::ScoreText(std::int32_t score) { return std::to_string(score) + " bodů"; }
+std::string TForm1::ScoreText(std::int32_t score) {
+  return std::to_string(score) + " bodů";
+}
 
 std::string TForm1::LivesText(std::int32_t lives) {
   switch (lives) {
-    case 0: return "0 životů";
-    case 1: return "1 život";
-    case 2: return "2 životy";
-    case 3: return "3 životy";
-    default: return "";
+    case 0:
+      return "0 životů";
+    case 1:
+      return "1 život";
+    case 2:
+      return "2 životy";
+    case 3:
+      return "3 životy";
+    default:
+      return "";
   }
 }
 

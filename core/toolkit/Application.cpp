@@ -11,9 +11,13 @@ Application::Application(std::unique_ptr<Backend> backend, std::string title)
     : backend_(std::move(backend)), title_(std::move(title)) {}
 
 // The form goes first: its music device closes while the backend still exists.
-Application::~Application() { mainForm_.reset(); }
+Application::~Application() {
+  mainForm_.reset();
+}
 
-void Application::Terminate(int exitCode) { throw ProgramEnded{exitCode}; }
+void Application::Terminate(int exitCode) {
+  throw ProgramEnded{exitCode};
+}
 
 void Application::ShowException(const Exception& e) {
   backend_->ShowMessage(title_, ErrorBoxText(e.Message()));
@@ -45,11 +49,21 @@ void Application::Run() {
     Event ev;
     if (backend_->WaitEvent(ev, next ? next->Deadline() : -1)) {
       switch (ev.kind) {
-        case EventKind::KeyDown: KeyDown(ev.key); break;
-        case EventKind::KeyUp: KeyUp(ev.key); break;
-        case EventKind::MouseDown: MouseDown(ev.x, ev.y); break;
-        case EventKind::MouseUp: MouseUp(ev.x, ev.y); break;
-        case EventKind::MouseMove: MouseMove(ev.x, ev.y); break;
+        case EventKind::KeyDown:
+          KeyDown(ev.key);
+          break;
+        case EventKind::KeyUp:
+          KeyUp(ev.key);
+          break;
+        case EventKind::MouseDown:
+          MouseDown(ev.x, ev.y);
+          break;
+        case EventKind::MouseUp:
+          MouseUp(ev.x, ev.y);
+          break;
+        case EventKind::MouseMove:
+          MouseMove(ev.x, ev.y);
+          break;
         case EventKind::Expose:
           backend_->Present(form.Canvas(), form.Canvas().Bounds(), false);
           break;
@@ -104,7 +118,9 @@ void Application::MouseMove(int x, int y) {
   }
 }
 
-void Application::TimerStarted(Timer& timer) { timer.SetDeadline(backend_->Now() + timer.Interval()); }
+void Application::TimerStarted(Timer& timer) {
+  timer.SetDeadline(backend_->Now() + timer.Interval());
+}
 
 Timer* Application::NextDueTimer(std::int64_t now) {
   if (!mainForm_) return nullptr;

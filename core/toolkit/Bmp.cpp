@@ -15,13 +15,19 @@
 namespace tk {
 namespace {
 
-std::uint32_t U16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t U16(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8);
+}
 std::uint32_t U32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::int32_t S32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
+std::int32_t S32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(U32(p));
+}
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic(); }
+[[noreturn]] void Invalid() {
+  throw EInvalidGraphic();
+}
 
 // Extracts one channel of a bit-field pixel, scaled to 0-255.
 struct Channel {

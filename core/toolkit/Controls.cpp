@@ -6,9 +6,13 @@
 
 namespace tk {
 
-Control::Control(Form& owner, Layer layer) : owner_(owner), layer_(layer) { owner_.AddControl(this); }
+Control::Control(Form& owner, Layer layer) : owner_(owner), layer_(layer) {
+  owner_.AddControl(this);
+}
 
-Control::~Control() { owner_.RemoveControl(this); }
+Control::~Control() {
+  owner_.RemoveControl(this);
+}
 
 void Control::SetBounds(int left, int top, int width, int height) {
   const Rect r{left, top, width, height};
@@ -30,7 +34,9 @@ void Control::SetEnabled(bool enabled) {
   Invalidate();
 }
 
-void Control::Invalidate() { owner_.Invalidate(bounds_); }
+void Control::Invalidate() {
+  owner_.Invalidate(bounds_);
+}
 
 // --- SpeedButton ---------------------------------------------------------
 
@@ -55,8 +61,12 @@ void SpeedButton::Paint(Surface& s, const Rect& clip) {
   const Color innerTL = down_ ? clBtnShadow : clBtnLight;
   const Color innerBR = down_ ? clBtnLight : clBtnShadow;
   const Color outerBR = down_ ? clBtnHighlight : clBtnDarkShadow;
-  auto hline = [&](int x0, int x1, int y, Color c) { s.FillRect(Rect{x0, y, x1 - x0, 1}.Intersect(area), c); };
-  auto vline = [&](int x, int y0, int y1, Color c) { s.FillRect(Rect{x, y0, 1, y1 - y0}.Intersect(area), c); };
+  auto hline = [&](int x0, int x1, int y, Color c) {
+    s.FillRect(Rect{x0, y, x1 - x0, 1}.Intersect(area), c);
+  };
+  auto vline = [&](int x, int y0, int y1, Color c) {
+    s.FillRect(Rect{x, y0, 1, y1 - y0}.Intersect(area), c);
+  };
   hline(b.left, b.Right() - 1, b.top, outerTL);
   vline(b.left, b.top, b.Bottom() - 1, outerTL);
   hline(b.left + 1, b.Right() - 2, b.top + 1, innerTL);
@@ -129,9 +139,13 @@ void Image::Paint(Surface& s, const Rect& clip) {
 
 // --- Timer ---------------------------------------------------------------
 
-Timer::Timer(Form& owner) : owner_(owner) { owner_.AddTimer(this); }
+Timer::Timer(Form& owner) : owner_(owner) {
+  owner_.AddTimer(this);
+}
 
-Timer::~Timer() { owner_.RemoveTimer(this); }
+Timer::~Timer() {
+  owner_.RemoveTimer(this);
+}
 
 void Timer::SetInterval(int ms) {
   if (ms == interval_) return;

@@ -12,9 +12,7 @@
 namespace tk {
 
 Exception::Exception(std::string message, const char* className)
-    : message_(std::move(message)),
-      className_(className),
-      address_(__builtin_return_address(0)) {}
+    : message_(std::move(message)), className_(className), address_(__builtin_return_address(0)) {}
 
 EFOpenError EFOpenError::ForFile(const std::string& name, int err) {
   return EFOpenError("Cannot open file \"" + FullPath(name) + "\". " + std::strerror(err));
@@ -27,7 +25,8 @@ std::string ErrorBoxText(const std::string& message) {
 
 std::string LastResortText(const Exception& e, const std::string& module) {
   char address[32];
-  std::snprintf(address, sizeof address, "%016" PRIXPTR, reinterpret_cast<std::uintptr_t>(e.Address()));
+  std::snprintf(address, sizeof address, "%016" PRIXPTR,
+                reinterpret_cast<std::uintptr_t>(e.Address()));
   return std::string("Exception ") + e.ClassName() + " in module " + module + " at " + address +
          ".\n" + ErrorBoxText(e.Message());
 }

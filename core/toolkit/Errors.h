@@ -43,7 +43,8 @@ class EInvalidGraphic : public Exception {
 // The music device failed.
 class EMCIDeviceError : public Exception {
  public:
-  explicit EMCIDeviceError(std::string message) : Exception(std::move(message), "EMCIDeviceError") {}
+  explicit EMCIDeviceError(std::string message)
+      : Exception(std::move(message), "EMCIDeviceError") {}
 };
 
 // Thrown by Application::Terminate to end the program from inside any handler.

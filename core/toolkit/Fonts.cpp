@@ -86,7 +86,9 @@ class FontCache {
 
 }  // namespace
 
-std::string FontFileFor(const Font& font) { return MatchFile(FontPattern(font)); }
+std::string FontFileFor(const Font& font) {
+  return MatchFile(FontPattern(font));
+}
 
 void DrawTextCentred(Surface& surface, const Font& font, const std::string& text, const Rect& box,
                      const Rect& clip, TextQuality quality, int offsetX, int offsetY) {
@@ -94,16 +96,19 @@ void DrawTextCentred(Surface& surface, const Font& font, const std::string& text
   TTF_Font* f = FontCache::Get().Open(font);
   if (!f) return;
   const SDL_Color fg{font.color.r, font.color.g, font.color.b, 255};
-  SDL_Surface* rendered = quality == TextQuality::Exact ? TTF_RenderUTF8_Solid(f, text.c_str(), fg)
-                                                        : TTF_RenderUTF8_Blended(f, text.c_str(), fg);
+  SDL_Surface* rendered = quality == TextQuality::Exact
+                              ? TTF_RenderUTF8_Solid(f, text.c_str(), fg)
+                              : TTF_RenderUTF8_Blended(f, text.c_str(), fg);
   if (!rendered) return;
   const int left = box.left + (box.width - rendered->w) / 2 + offsetX;
   const int top = box.top + (box.height - rendered->h) / 2 + offsetY;
-  const Rect area = Rect{left, top, rendered->w, rendered->h}.Intersect(box).Intersect(clip).Intersect(
-      surface.Bounds());
+  const Rect area =
+      Rect{left, top, rendered->w, rendered->h}.Intersect(box).Intersect(clip).Intersect(
+          surface.Bounds());
   if (!area.Empty() && SDL_LockSurface(rendered) == 0) {
     for (int y = area.top; y < area.Bottom(); ++y) {
-      const auto* row = static_cast<const std::uint8_t*>(rendered->pixels) + (y - top) * rendered->pitch;
+      const auto* row =
+          static_cast<const std::uint8_t*>(rendered->pixels) + (y - top) * rendered->pitch;
       for (int x = area.left; x < area.Right(); ++x) {
         if (quality == TextQuality::Exact) {
           // Palette index 0 is the background of a solid rendering.

@@ -59,16 +59,24 @@ Control* Form::ControlAt(int x, int y) {
   return best;
 }
 
-void Form::AddControl(Control* c) { controls_.push_back(c); }
+void Form::AddControl(Control* c) {
+  controls_.push_back(c);
+}
 
 void Form::RemoveControl(Control* c) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
 }
 
-void Form::AddTimer(Timer* t) { timers_.push_back(t); }
+void Form::AddTimer(Timer* t) {
+  timers_.push_back(t);
+}
 
-void Form::RemoveTimer(Timer* t) { timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end()); }
+void Form::RemoveTimer(Timer* t) {
+  timers_.erase(std::remove(timers_.begin(), timers_.end(), t), timers_.end());
+}
 
-void Form::AddMediaPlayer(MediaPlayer* m) { mediaPlayers_.push_back(m); }
+void Form::AddMediaPlayer(MediaPlayer* m) {
+  mediaPlayers_.push_back(m);
+}
 
 }  // namespace tk

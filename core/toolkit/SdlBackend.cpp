@@ -18,54 +18,98 @@ int VirtualKeyFromSdl(int k) {
   if (k >= SDLK_F13 && k <= SDLK_F24) return 124 + (k - SDLK_F13);
   if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 97 + (k - SDLK_KP_1);
   switch (k) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
+    case SDLK_KP_ENTER:
+      return 13;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 16;
+    case SDLK_RSHIFT:
+      return 16;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return 17;
+    case SDLK_RCTRL:
+      return 17;
     case SDLK_LALT:
-    case SDLK_RALT: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_PRINTSCREEN: return 44;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_LGUI: return 91;
-    case SDLK_RGUI: return 92;
-    case SDLK_APPLICATION: return 93;
-    case SDLK_KP_0: return 96;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD: return 110;
-    case SDLK_KP_DIVIDE: return 111;
-    case SDLK_NUMLOCKCLEAR: return 144;
-    case SDLK_SCROLLLOCK: return 145;
-    case SDLK_SEMICOLON: return 186;
-    case SDLK_EQUALS: return 187;
-    case SDLK_COMMA: return 188;
-    case SDLK_MINUS: return 189;
-    case SDLK_PERIOD: return 190;
-    case SDLK_SLASH: return 191;
-    case SDLK_BACKQUOTE: return 192;
-    case SDLK_LEFTBRACKET: return 219;
-    case SDLK_BACKSLASH: return 220;
-    case SDLK_RIGHTBRACKET: return 221;
-    case SDLK_QUOTE: return 222;
-    default: return -1;
+    case SDLK_RALT:
+      return 18;
+    case SDLK_PAUSE:
+      return 19;
+    case SDLK_CAPSLOCK:
+      return 20;
+    case SDLK_ESCAPE:
+      return 27;
+    case SDLK_SPACE:
+      return 32;
+    case SDLK_PAGEUP:
+      return 33;
+    case SDLK_PAGEDOWN:
+      return 34;
+    case SDLK_END:
+      return 35;
+    case SDLK_HOME:
+      return 36;
+    case SDLK_LEFT:
+      return 37;
+    case SDLK_UP:
+      return 38;
+    case SDLK_RIGHT:
+      return 39;
+    case SDLK_DOWN:
+      return 40;
+    case SDLK_PRINTSCREEN:
+      return 44;
+    case SDLK_INSERT:
+      return 45;
+    case SDLK_DELETE:
+      return 46;
+    case SDLK_LGUI:
+      return 91;
+    case SDLK_RGUI:
+      return 92;
+    case SDLK_APPLICATION:
+      return 93;
+    case SDLK_KP_0:
+      return 96;
+    case SDLK_KP_MULTIPLY:
+      return 106;
+    case SDLK_KP_PLUS:
+      return 107;
+    case SDLK_KP_MINUS:
+      return 109;
+    case SDLK_KP_PERIOD:
+      return 110;
+    case SDLK_KP_DIVIDE:
+      return 111;
+    case SDLK_NUMLOCKCLEAR:
+      return 144;
+    case SDLK_SCROLLLOCK:
+      return 145;
+    case SDLK_SEMICOLON:
+      return 186;
+    case SDLK_EQUALS:
+      return 187;
+    case SDLK_COMMA:
+      return 188;
+    case SDLK_MINUS:
+      return 189;
+    case SDLK_PERIOD:
+      return 190;
+    case SDLK_SLASH:
+      return 191;
+    case SDLK_BACKQUOTE:
+      return 192;
+    case SDLK_LEFTBRACKET:
+      return 219;
+    case SDLK_BACKSLASH:
+      return 220;
+    case SDLK_RIGHTBRACKET:
+      return 221;
+    case SDLK_QUOTE:
+      return 222;
+    default:
+      return -1;
   }
 }
 
@@ -83,7 +127,8 @@ class SdlAudio : public AudioOutput {
 
   static void Callback(void* self, Uint8* stream, int len) {
     auto* a = static_cast<SdlAudio*>(self);
-    a->render_(a->user_, reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
+    a->render_(a->user_, reinterpret_cast<float*>(stream),
+               len / static_cast<int>(2 * sizeof(float)));
   }
   SDL_AudioDeviceID dev_;
 
@@ -135,11 +180,12 @@ class SdlBackend : public Backend {
     if (!window_) {
       // Without shape support the window still works; banners then show their
       // letters in the key colour instead of as holes.
-      window_ = SDL_CreateWindow(title.c_str(), bounds.left, bounds.top, bounds.width, bounds.height,
-                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+      window_ = SDL_CreateWindow(title.c_str(), bounds.left, bounds.top, bounds.width,
+                                 bounds.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     }
     if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
-    shape_ = SDL_CreateRGBSurfaceWithFormat(0, bounds.width, bounds.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    shape_ = SDL_CreateRGBSurfaceWithFormat(0, bounds.width, bounds.height, 32,
+                                            SDL_PIXELFORMAT_ARGB8888);
     if (shaped_) UpdateShape(surface);
     SDL_SetWindowPosition(window_, bounds.left, bounds.top);  // the first shape call moves it
     Copy(surface, surface.Bounds());
@@ -198,7 +244,8 @@ class SdlBackend : public Backend {
     want.userdata = audio.get();
     const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (dev == 0) {
-      throw EMCIDeviceError(std::string("No audio output device could be opened: ") + SDL_GetError());
+      throw EMCIDeviceError(std::string("No audio output device could be opened: ") +
+                            SDL_GetError());
     }
     audio->dev_ = dev;
     audio->Start();
@@ -265,9 +312,11 @@ class SdlBackend : public Backend {
     SDL_LockSurface(shape_);
     const std::uint8_t* p = surface.Data();
     for (int y = 0; y < surface.Height(); ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(shape_->pixels) + y * shape_->pitch);
+      auto* row =
+          reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(shape_->pixels) + y * shape_->pitch);
       for (int x = 0; x < surface.Width(); ++x, p += 3) {
-        const bool hole = p[0] == transparent_.r && p[1] == transparent_.g && p[2] == transparent_.b;
+        const bool hole =
+            p[0] == transparent_.r && p[1] == transparent_.g && p[2] == transparent_.b;
         row[x] = hole ? 0xFFFF00FFu : 0xFF000000u;
       }
     }
@@ -288,6 +337,8 @@ class SdlBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> CreateSdlBackend() {
+  return std::make_unique<SdlBackend>();
+}
 
 }  // namespace tk

@@ -43,17 +43,19 @@ void Surface::FillRect(const Rect& r, Color c) {
   MarkChanged(area);
 }
 
-void Surface::StretchPicture(const std::uint8_t* rgb, int picWidth, int picHeight,
-                             const Rect& dest, const Rect& clip) {
+void Surface::StretchPicture(const std::uint8_t* rgb, int picWidth, int picHeight, const Rect& dest,
+                             const Rect& clip) {
   const Rect area = dest.Intersect(clip).Intersect(Bounds());
   if (area.Empty() || picWidth <= 0 || picHeight <= 0) return;
   for (int y = area.top; y < area.Bottom(); ++y) {
     // Nearest source row for the centre of this destination row.
-    const long long sy = (static_cast<long long>(y - dest.top) * 2 + 1) * picHeight / (2LL * dest.height);
+    const long long sy =
+        (static_cast<long long>(y - dest.top) * 2 + 1) * picHeight / (2LL * dest.height);
     const std::uint8_t* srcRow = rgb + static_cast<std::size_t>(sy) * picWidth * 3;
     std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + area.left) * 3];
     for (int x = area.left; x < area.Right(); ++x, p += 3) {
-      const long long sx = (static_cast<long long>(x - dest.left) * 2 + 1) * picWidth / (2LL * dest.width);
+      const long long sx =
+          (static_cast<long long>(x - dest.left) * 2 + 1) * picWidth / (2LL * dest.width);
       const std::uint8_t* s = srcRow + sx * 3;
       p[0] = s[0];
       p[1] = s[1];

@@ -44,7 +44,9 @@ std::vector<std::uint8_t> ShortTune(double seconds = 2.0);
 // three result pictures (each a distinct plain colour) and Music.mid. The
 // level pictures are white with a 10 x 10 marker of LevelMarker(n) at their
 // top left corner (client pixels 10-19), so a test can tell which is shown.
-inline tk::Color LevelMarker(int n) { return tk::Color{static_cast<std::uint8_t>(20 * n), 100, 0}; }
+inline tk::Color LevelMarker(int n) {
+  return tk::Color{static_cast<std::uint8_t>(20 * n), 100, 0};
+}
 void WriteGameFiles();
 
 // Colours the result pictures are written in.

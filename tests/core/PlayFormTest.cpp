@@ -34,7 +34,7 @@ struct PlayFormTest : ::testing::Test {
 TEST(WindowPlacement, FollowsTheScreenSize) {
   const struct {
     int w, h, left, top;
-  } cases[] = {{1024, 768, 148, 112}, {640, 480, -44, -32}, {725, 544, -1, 0},
+  } cases[] = {{1024, 768, 148, 112}, {640, 480, -44, -32},   {725, 544, -1, 0},
                {727, 545, 0, 0},      {1920, 1080, 596, 268}, {0, 0, -364, -272}};
   for (const auto& c : cases) {
     EXPECT_EQ(WindowPosition(c.w, c.h), std::make_pair(c.left, c.top)) << c.w << "x" << c.h;
@@ -62,8 +62,10 @@ TEST_F(PlayFormTest, AMissingOrDamagedStartPictureIsReportedAndTheArenaStaysSkyB
     std::function<void()> damage;
     std::string message;
   } cases[] = {
-      {"missing", [] { std::remove("Start.bmp"); }, "Cannot open file \"%s/Start.bmp\". No such file or directory."},
-      {"damaged", [] { fixture::WriteText("Start.bmp", "BM not really a picture"); }, "Bitmap image is not valid."},
+      {"missing", [] { std::remove("Start.bmp"); },
+       "Cannot open file \"%s/Start.bmp\". No such file or directory."},
+      {"damaged", [] { fixture::WriteText("Start.bmp", "BM not really a picture"); },
+       "Bitmap image is not valid."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

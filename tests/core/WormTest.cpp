@@ -53,13 +53,14 @@ TEST(Worm, OneStepRightDrawsHeadAndCross) {
   EXPECT_EQ(w.CellX, 401);
   EXPECT_EQ(w.CellY, 220);
   EXPECT_EQ(a.crashes, 0);
-  EXPECT_EQ(a.Coloured(tk::clRed), (Pixels{{401, 220}, {399, 220}, {400, 220}, {399, 221}, {398, 220}, {399, 219}}));
+  EXPECT_EQ(a.Coloured(tk::clRed),
+            (Pixels{{401, 220}, {399, 220}, {400, 220}, {399, 221}, {398, 220}, {399, 219}}));
 }
 
 TEST(Worm, RoundsHalfwayValuesToEven) {
-  const std::pair<double, int> cases[] = {{0.5, 0},     {1.5, 2},     {2.5, 2},   {-0.5, 0},
-                                          {-1.5, -2},   {400.5, 400}, {401.5, 402}, {400.49999, 400},
-                                          {1e300, INT32_MAX}, {-1e300, INT32_MIN}};
+  const std::pair<double, int> cases[] = {
+      {0.5, 0},     {1.5, 2},     {2.5, 2},         {-0.5, 0},          {-1.5, -2},
+      {400.5, 400}, {401.5, 402}, {400.49999, 400}, {1e300, INT32_MAX}, {-1e300, INT32_MIN}};
   for (const auto& [v, r] : cases) EXPECT_EQ(RoundHalfEven(v), r) << v;
 }
 

@@ -133,11 +133,11 @@ TEST_F(Solo, LevelsCycleThroughEightPicturesAndGrowLonger) {
 }
 
 TEST(SoloTexts, ClockLivesAndPictureNames) {
-  const std::pair<int, const char*> clocks[] = {{30, "0:30"}, {9, "0:09"},  {0, "0:00"},
+  const std::pair<int, const char*> clocks[] = {{30, "0:30"}, {9, "0:09"},   {0, "0:00"},
                                                 {62, "1:02"}, {125, "2:05"}, {600, "10:00"}};
   for (const auto& [s, text] : clocks) EXPECT_EQ(solo::TForm1::ClockText(s), text);
   const std::pair<int, const char*> lives[] = {{0, "0 životů"}, {1, "1 život"}, {2, "2 životy"},
-                                               {3, "3 životy"}, {4, ""},         {-1, ""}};
+                                               {3, "3 životy"}, {4, ""},        {-1, ""}};
   for (const auto& [n, text] : lives) EXPECT_EQ(solo::TForm1::LivesText(n), text);
   const std::pair<int, const char*> pictures[] = {{1, "Level01.bmp"},  {8, "Level08.bmp"},
                                                   {9, "Level01.bmp"},  {16, "Level08.bmp"},
@@ -216,10 +216,26 @@ TEST_F(Solo, ANewGameStartsAfreshFromEveryState) {
     const char* name;
     std::function<void(Solo&)> reach;
   } states[] = {
-      {"running", [](Solo& t) { t.g().Key(vk::Space); t.g().Advance(2500); }},
-      {"paused", [](Solo& t) { t.g().Key(vk::Space); t.g().Advance(2500); t.g().Key(vk::P); }},
-      {"level completed", [](Solo& t) { t.StartStandingRound(); t.g().Advance(30000); }},
-      {"game over", [](Solo& t) { for (int i = 0; i < 3; ++i) t.CrashOnce(); }},
+      {"running",
+       [](Solo& t) {
+         t.g().Key(vk::Space);
+         t.g().Advance(2500);
+       }},
+      {"paused",
+       [](Solo& t) {
+         t.g().Key(vk::Space);
+         t.g().Advance(2500);
+         t.g().Key(vk::P);
+       }},
+      {"level completed",
+       [](Solo& t) {
+         t.StartStandingRound();
+         t.g().Advance(30000);
+       }},
+      {"game over",
+       [](Solo& t) {
+         for (int i = 0; i < 3; ++i) t.CrashOnce();
+       }},
   };
   for (const auto& s : states) {
     SCOPED_TRACE(s.name);
@@ -265,9 +281,8 @@ TEST_F(Solo, AMissingPictureAtNewGameLeavesButtonsTimersAndMusicAsTheyWere) {
   g().Advance(2000);
   std::remove("Level01.bmp");
   g().Key(vk::F2);
-  EXPECT_EQ(g().Messages(),
-            std::vector<std::string>{"Cannot open file \"" + dir.Path() +
-                                     "/Level01.bmp\". No such file or directory."});
+  EXPECT_EQ(g().Messages(), std::vector<std::string>{"Cannot open file \"" + dir.Path() +
+                                                     "/Level01.bmp\". No such file or directory."});
   EXPECT_EQ(Shown(), (Fields{"Úroveň 1", "0:30", "0 bodů", "3 životy"}));
   EXPECT_TRUE(Running());  // the round runs on with the fresh values
   EXPECT_EQ(f().MediaPlayer1.GetMode(), Mode::Playing);

@@ -70,8 +70,8 @@ TEST_F(AppTest, TicksComeInDeadlineOrderTiesInCreationOrder) {
   form->fast.SetEnabled(true);
   form->slow.SetEnabled(true);
   app->Advance(80);
-  EXPECT_EQ(form->log, (std::vector<std::string>{"fast@20", "fast@40", "slow@40", "fast@60", "fast@80",
-                                                 "slow@80"}));
+  EXPECT_EQ(form->log, (std::vector<std::string>{"fast@20", "fast@40", "slow@40", "fast@60",
+                                                 "fast@80", "slow@80"}));
 }
 
 TEST_F(AppTest, SwitchingATimerOnStartsAFullInterval) {

@@ -1,7 +1,6 @@
 // Reading BMP files: the formats a picture may come in, and every way a file
 // can be damaged.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -65,7 +64,8 @@ std::vector<FormatCase> Formats() {
       {"4-bit", MakeBmp(2, 2, 4, pal, {0x10, 0, 0, 0, 0x01, 0, 0, 0})},
       {"8-bit", MakeBmp(2, 2, 8, pal, {1, 0, 0, 0, 0, 1, 0, 0})},
       {"24-bit", MakeBmp(2, 2, 24, {}, {0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0})},
-      {"24-bit top-down", MakeBmp(2, -2, 24, {}, {0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0})},
+      {"24-bit top-down",
+       MakeBmp(2, -2, 24, {}, {0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0})},
       {"32-bit", MakeBmp(2, 2, 32, {}, {0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0})},
       {"16-bit 555", MakeBmp(2, 2, 16, {}, {0xE0, 0x03, 0x00, 0x7C, 0x00, 0x7C, 0xE0, 0x03})},
   };
@@ -152,7 +152,8 @@ TEST(Bmp, FileErrorsNameTheFullPathAndTheSystemError) {
     tk::LoadBmpFile("Missing.bmp");
     FAIL() << "no error";
   } catch (const tk::EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + dir.Path() + "/Missing.bmp\". No such file or directory");
+    EXPECT_EQ(e.Message(),
+              "Cannot open file \"" + dir.Path() + "/Missing.bmp\". No such file or directory");
   }
   ASSERT_EQ(mkdir("Folder.bmp", 0700), 0);
   try {
