@@ -92,19 +92,11 @@ void TForm1::TogglePause() {
   }
 }
 
-void TForm1::RedCrashed() {
+void TForm1::WormCrashed(Worm& other) {
   Timer1.SetEnabled(false);
   SpeedButton6.SetEnabled(true);
   SpeedButton7.SetEnabled(false);
-  BlueWorm.Score = BlueWorm.Score + 1;
-  ShowScore();
-}
-
-void TForm1::BlueCrashed() {
-  Timer1.SetEnabled(false);
-  SpeedButton6.SetEnabled(true);
-  SpeedButton7.SetEnabled(false);
-  RedWorm.Score = RedWorm.Score + 1;
+  other.Score = other.Score + 1;
   ShowScore();
 }
 
@@ -112,8 +104,8 @@ void TForm1::Timer1Timer() {
   MusicLoopCheck();
   // Red moves first and draws before blue tests; blue moves even when red has
   // just crashed, so both players can score in one tick.
-  auto red = [this] { RedCrashed(); };
-  auto blue = [this] { BlueCrashed(); };
+  auto red = [this] { WormCrashed(BlueWorm); };
+  auto blue = [this] { WormCrashed(RedWorm); };
   StepWorm(RedWorm, KeyTable, vk::Left, vk::Right, tk::clRed, Canvas(), red);
   StepWorm(BlueWorm, KeyTable, vk::C, vk::V, tk::clBlue, Canvas(), blue);
 }

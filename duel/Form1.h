@@ -25,8 +25,8 @@ class TForm1 : public TPlayForm {
   static constexpr std::int32_t kWinningScore = 10;
 
  private:
-  void RedCrashed();
-  void BlueCrashed();
+  // A worm has crashed: the round ends and `other`, the other worm, scores.
+  void WormCrashed(Worm& other);
 };
 
 }  // namespace duel
