@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -55,9 +56,10 @@ class FontCache {
     return cache;
   }
 
-  TTF_Font* Open(const Font& font) {
+  // The font, or with `stroke` > 0 its outline of that width in pixels.
+  TTF_Font* Open(const Font& font, int stroke = 0) {
     if (!ready_) return nullptr;
-    const auto key = std::make_tuple(font.name, font.height, font.bold);
+    const auto key = std::make_tuple(font.name, font.height, font.bold, stroke);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second.get();
     TTF_Font* f = nullptr;
@@ -69,6 +71,7 @@ class FontCache {
         TTF_SetFontStyle(f, TTF_STYLE_BOLD);
       }
     }
+    if (f && stroke > 0) TTF_SetFontOutline(f, stroke);
     fonts_.emplace(key, std::unique_ptr<TTF_Font, FontDeleter>(f));
     return f;
   }
@@ -81,7 +84,7 @@ class FontCache {
   }
 
   bool ready_ = false;
-  std::map<std::tuple<std::string, int, bool>, std::unique_ptr<TTF_Font, FontDeleter>> fonts_;
+  std::map<std::tuple<std::string, int, bool, int>, std::unique_ptr<TTF_Font, FontDeleter>> fonts_;
 };
 
 }  // namespace
@@ -90,43 +93,69 @@ std::string FontFileFor(const Font& font) {
   return MatchFile(FontPattern(font));
 }
 
+namespace {
+
+// Copies a rendered caption with its top left corner at (left, top), only
+// inside `area`: a solid rendering in the exact font colour, a blended one
+// mixed into what lies beneath.
+void Blit(Surface& surface, SDL_Surface* rendered, int left, int top, Rect area, Color colour,
+          TextQuality quality) {
+  area = area.Intersect({left, top, rendered->w, rendered->h});
+  if (area.Empty() || SDL_LockSurface(rendered) != 0) return;
+  for (int y = area.top; y < area.Bottom(); ++y) {
+    const auto* row =
+        static_cast<const std::uint8_t*>(rendered->pixels) + (y - top) * rendered->pitch;
+    for (int x = area.left; x < area.Right(); ++x) {
+      if (quality == TextQuality::Exact) {
+        // Palette index 0 is the background of a solid rendering.
+        if (row[x - left] != 0) surface.WritePixel(x, y, colour);
+      } else {
+        const std::uint32_t px = reinterpret_cast<const std::uint32_t*>(row)[x - left];
+        std::uint8_t r, g, b, a;
+        SDL_GetRGBA(px, rendered->format, &r, &g, &b, &a);
+        if (a == 0) continue;
+        const Color under = *surface.ReadPixel(x, y);
+        auto mix = [a](std::uint8_t over, std::uint8_t base) {
+          return static_cast<std::uint8_t>((over * a + base * (255 - a) + 127) / 255);
+        };
+        surface.WritePixel(x, y, {mix(r, under.r), mix(g, under.g), mix(b, under.b)});
+      }
+    }
+  }
+  SDL_UnlockSurface(rendered);
+}
+
+SDL_Surface* Render(TTF_Font* f, const std::string& text, SDL_Color fg, TextQuality quality) {
+  return quality == TextQuality::Exact ? TTF_RenderUTF8_Solid(f, text.c_str(), fg)
+                                       : TTF_RenderUTF8_Blended(f, text.c_str(), fg);
+}
+
+}  // namespace
+
 void DrawTextCentred(Surface& surface, const Font& font, const std::string& text, const Rect& box,
                      const Rect& clip, TextQuality quality, int offsetX, int offsetY) {
   if (text.empty()) return;
   TTF_Font* f = FontCache::Get().Open(font);
   if (!f) return;
   const SDL_Color fg{font.color.r, font.color.g, font.color.b, 255};
-  SDL_Surface* rendered = quality == TextQuality::Exact
-                              ? TTF_RenderUTF8_Solid(f, text.c_str(), fg)
-                              : TTF_RenderUTF8_Blended(f, text.c_str(), fg);
+  SDL_Surface* rendered = Render(f, text, fg, quality);
   if (!rendered) return;
-  const int left = box.left + (box.width - rendered->w) / 2 + offsetX;
-  const int top = box.top + (box.height - rendered->h) / 2 + offsetY;
-  const Rect area =
-      Rect{left, top, rendered->w, rendered->h}.Intersect(box).Intersect(clip).Intersect(
-          surface.Bounds());
-  if (!area.Empty() && SDL_LockSurface(rendered) == 0) {
-    for (int y = area.top; y < area.Bottom(); ++y) {
-      const auto* row =
-          static_cast<const std::uint8_t*>(rendered->pixels) + (y - top) * rendered->pitch;
-      for (int x = area.left; x < area.Right(); ++x) {
-        if (quality == TextQuality::Exact) {
-          // Palette index 0 is the background of a solid rendering.
-          if (row[x - left] != 0) surface.WritePixel(x, y, font.color);
-        } else {
-          const std::uint32_t px = reinterpret_cast<const std::uint32_t*>(row)[x - left];
-          std::uint8_t r, g, b, a;
-          SDL_GetRGBA(px, rendered->format, &r, &g, &b, &a);
-          if (a == 0) continue;
-          const Color under = *surface.ReadPixel(x, y);
-          auto mix = [a](std::uint8_t over, std::uint8_t base) {
-            return static_cast<std::uint8_t>((over * a + base * (255 - a) + 127) / 255);
-          };
-          surface.WritePixel(x, y, {mix(r, under.r), mix(g, under.g), mix(b, under.b)});
-        }
-      }
-    }
-    SDL_UnlockSurface(rendered);
+  // Arial Black is a heavier cut than any bold sans found here: a stroke of
+  // the same colour around each glyph gives the letters that weight.
+  const int stroke = font.name == "Arial Black" ? std::max(1, font.height / 32) : 0;
+  TTF_Font* outline = stroke ? FontCache::Get().Open(font, stroke) : nullptr;
+  SDL_Surface* thick = outline ? Render(outline, text, fg, quality) : nullptr;
+  const int w = thick ? thick->w : rendered->w;
+  const int h = thick ? thick->h : rendered->h;
+  const int left = box.left + (box.width - w) / 2 + offsetX;
+  const int top = box.top + (box.height - h) / 2 + offsetY;
+  const Rect area = box.Intersect(clip).Intersect(surface.Bounds());
+  if (thick) {
+    Blit(surface, thick, left, top, area, font.color, quality);
+    Blit(surface, rendered, left + stroke, top + stroke, area, font.color, quality);
+    SDL_FreeSurface(thick);
+  } else {
+    Blit(surface, rendered, left, top, area, font.color, quality);
   }
   SDL_FreeSurface(rendered);
 }

@@ -1,6 +1,7 @@
 // tolvar's rules, played on the headless backend with the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -130,6 +131,26 @@ TEST_F(Solo, LevelsCycleThroughEightPicturesAndGrowLonger) {
   }
   EXPECT_EQ(f().SpeedButton5.Caption(), std::to_string(10 * seconds) + " bodů");
   EXPECT_EQ(f().SpeedButton4.Caption(), "Úroveň 17");  // the completed one
+}
+
+TEST_F(Solo, TheLevelCompletedBannerFitsItsBands) {
+  g().Key(vk::F2);
+  StartStandingRound();
+  g().Advance(30000);
+  ASSERT_TRUE(Banner("ÚROVEŇ", "DOKONČENA"));
+  for (const tk::Label* label : {&f().Label1, &f().Label2}) {
+    const tk::Rect r = label->Bounds();
+    int left = r.Right(), right = r.left - 1;
+    for (int y = r.top; y < r.Bottom(); ++y) {
+      for (int x = r.left; x < r.Right(); ++x) {
+        if (g().Pixel(x, y) != tk::clFuchsia) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    EXPECT_GE(left, r.left + 4) << label->Caption();
+    EXPECT_LE(right, r.Right() - 5) << label->Caption();
+  }
 }
 
 TEST(SoloTexts, ClockLivesAndPictureNames) {

@@ -1,0 +1,313 @@
+# shellcheck shell=bash disable=SC2034  # the colours are used by the scripts that source this
+# Shared helpers of the real-window tests: a private Xvfb, a program run in a
+# scratch working directory with copies of data/, keys sent with xdotool, and
+# screenshots read as raw RGB. Sourced by the test scripts, which all take
+#   BIN_DIR SOURCE_DIR OUT_DIR [PROGRAM]
+# OUT_DIR receives the program's output and PNG screenshots for a look after a
+# failure; they are removed at the start of each run.
+
+set -euo pipefail
+
+if [ -z "${1:-}" ] || [ -z "${2:-}" ] || [ -z "${3:-}" ]; then
+  echo "usage: $0 BIN_DIR SOURCE_DIR OUT_DIR [PROGRAM]" >&2
+  exit 2
+fi
+BIN_DIR=$1
+SOURCE_DIR=$2
+OUT_DIR=$3
+PROGRAM=${4:-}
+
+# Exit code that ctest reports as "skipped".
+SKIP=77
+
+SCREEN_W=1024
+SCREEN_H=768
+WIN_W=720
+WIN_H=510
+# The programs place their window at ((W - 728) / 2, (H - 544) / 2).
+WIN_X=$(((SCREEN_W - 728) / 2))
+WIN_Y=$(((SCREEN_H - 544) / 2))
+
+SKY="166 202 240"
+RED="255 0 0"
+BLUE="0 0 255"
+FUCHSIA="255 0 255"
+# Root window colour: whatever shows through the window's see-through pixels.
+# Chosen so that it occurs in none of the pictures.
+ROOT_COLOUR="12 34 56"
+
+for tool in Xvfb xdotool xwininfo xprop xev stdbuf import convert display od md5sum; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed" >&2
+    exit $SKIP
+  fi
+done
+
+mkdir -p "$OUT_DIR"
+rm -f "$OUT_DIR"/*.png "$OUT_DIR"/*.rgb "$OUT_DIR"/*.log
+TMP=$(mktemp -d "${TMPDIR:-/tmp}/tolvar-real.XXXXXX")
+WORK=$TMP/work
+XVFB_PID=
+PROG_PID=
+HELPER_PIDS=()
+PROG_RC=
+LAST_SHOT=
+
+# Stops a process we started: TERM, then KILL if it lingers.
+stop_pid() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 20); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    # A child that has exited stays a zombie until waited for.
+    if [ "$(proc_state "$pid")" = Z ]; then
+      wait "$pid" 2>/dev/null || true
+      return 0
+    fi
+    sleep 0.05
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+  local rc=$?
+  set +e
+  stop_pid "$PROG_PID"
+  for pid in "${HELPER_PIDS[@]}"; do stop_pid "$pid"; done
+  stop_pid "$XVFB_PID"
+  rm -rf "$TMP"
+  if [ $rc -ne 0 ] && [ $rc -ne $SKIP ]; then
+    echo "Screenshots and logs are in $OUT_DIR" >&2
+  else
+    # The PNGs kept by the test are enough once it has passed.
+    rm -f "$OUT_DIR"/*.rgb
+  fi
+  exit $rc
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+note() { echo "$*"; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$LAST_SHOT" ] && [ -f "$LAST_SHOT" ]; then
+    keep "$(basename "$LAST_SHOT" .rgb)" || true
+    echo "Last screenshot: ${LAST_SHOT%.rgb}.png" >&2
+  fi
+  if [ -n "$PROGRAM" ] && [ -s "$OUT_DIR/$PROGRAM.log" ]; then
+    echo "--- output of $PROGRAM:" >&2
+    cat "$OUT_DIR/$PROGRAM.log" >&2
+    echo >&2
+  fi
+  exit 1
+}
+
+# One-letter process state from /proc (R, S, Z, ...), or "gone".
+proc_state() {
+  local line
+  if ! line=$(cat "/proc/$1/stat" 2>/dev/null); then
+    echo gone
+    return
+  fi
+  line=${line##*) }
+  echo "${line%% *}"
+}
+
+# Milliseconds since the epoch, for timeouts.
+now_ms() { date +%s%3N; }
+
+# Starts Xvfb on the first free display, screen 1024 x 768 x 24, and waits
+# until it accepts clients. -noreset keeps atoms and the root background when
+# the last client leaves.
+start_xvfb() {
+  local fdfile=$TMP/display deadline
+  : >"$fdfile"
+  Xvfb -displayfd 3 -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp -noreset \
+    3>"$fdfile" >"$OUT_DIR/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  deadline=$(($(now_ms) + 10000))
+  until [ -s "$fdfile" ]; do
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start (see $OUT_DIR/xvfb.log)"
+    [ "$(now_ms)" -lt $deadline ] || fail "Xvfb gave no display number within 10 s"
+    sleep 0.05
+  done
+  DISPLAY=:$(head -n1 "$fdfile")
+  export DISPLAY
+  unset XAUTHORITY
+  # A plain root colour, so that see-through pixels of a window can be told
+  # apart from black ones.
+  convert -size 8x8 "xc:rgb(${ROOT_COLOUR// /,})" "$TMP/root.png"
+  display -window root "$TMP/root.png" >/dev/null 2>&1 || true
+  # SDL writes the no-decoration hint only when the atom already exists, as it
+  # does under a window manager; create it so that the hint can be read back.
+  xprop -root -f _MOTIF_WM_HINTS 32c -set _MOTIF_WM_HINTS 0
+  xprop -root -remove _MOTIF_WM_HINTS
+}
+
+# Fills the working directory with the data files, leaving out the names given.
+prepare_workdir() {
+  local f name skip
+  mkdir -p "$WORK"
+  for f in "$SOURCE_DIR"/data/*; do
+    name=$(basename "$f")
+    for skip in "$@"; do
+      [ "$name" = "$skip" ] && continue 2
+    done
+    cp "$f" "$WORK/"
+  done
+}
+
+# Runs $PROGRAM in the working directory without a sound card.
+start_program() {
+  [ -x "$BIN_DIR/$PROGRAM" ] || fail "$BIN_DIR/$PROGRAM is not built"
+  (cd "$WORK" && SDL_AUDIODRIVER=dummy exec "$BIN_DIR/$PROGRAM") >"$OUT_DIR/$PROGRAM.log" 2>&1 &
+  PROG_PID=$!
+}
+
+# Waits for the program to end and sets PROG_RC; fails after $1 ms.
+wait_exit() {
+  local deadline=$(($(now_ms) + $1)) state
+  while :; do
+    state=$(proc_state "$PROG_PID")
+    if [ "$state" = Z ] || [ "$state" = gone ]; then
+      PROG_RC=0
+      wait "$PROG_PID" || PROG_RC=$?
+      PROG_PID=
+      return 0
+    fi
+    [ "$(now_ms)" -lt $deadline ] || fail "$PROGRAM still runs $(($1 / 1000)) s after it was told to end"
+    sleep 0.05
+  done
+}
+
+# Waits until a viewable top-level window named exactly $PROGRAM exists and
+# sets WIN to its id.
+wait_window() {
+  local deadline=$(($(now_ms) + $1)) ids
+  while :; do
+    ids=$(xdotool search --onlyvisible --name "^$PROGRAM\$" 2>/dev/null || true)
+    if [ -n "$ids" ]; then
+      [ "$(echo "$ids" | wc -l)" -eq 1 ] || fail "more than one window named $PROGRAM: $ids"
+      WIN=$ids
+      return 0
+    fi
+    [ "$(proc_state "$PROG_PID")" != Z ] || { wait_exit 1000; fail "$PROGRAM ended with exit code $PROG_RC before its window appeared"; }
+    [ "$(now_ms)" -lt $deadline ] || fail "no window named $PROGRAM appeared within $(($1 / 1000)) s"
+    sleep 0.05
+  done
+}
+
+# Gives the game window the keyboard, as a click on it would.
+focus_window() {
+  timeout 5 xdotool windowfocus --sync "$WIN" || fail "the window does not take the keyboard focus"
+}
+
+# Presses and releases keys as a player would.
+press() {
+  xdotool key --delay 30 "$@"
+}
+
+# Takes a screenshot of the whole screen as raw 8-bit RGB into
+# $OUT_DIR/$1.rgb. Pixels of see-through parts show the root window.
+shot() {
+  LAST_SHOT=$OUT_DIR/$1.rgb
+  import -window root -depth 8 "rgb:$LAST_SHOT"
+}
+
+# Keeps the window part of screenshot $1 as a PNG.
+keep() {
+  convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$OUT_DIR/$1.rgb" \
+    -crop ${WIN_W}x${WIN_H}+$WIN_X+$WIN_Y +repage "$OUT_DIR/$1.png"
+}
+
+# "R G B" of client pixel ($2, $3) in screenshot $1.
+pixel() {
+  local off=$((((WIN_Y + $3) * SCREEN_W + WIN_X + $2) * 3))
+  od -An -tu1 -j "$off" -N3 "$OUT_DIR/$1.rgb" | awk '{ print $1, $2, $3 }'
+}
+
+# "R G B" of screen pixel ($2, $3) in screenshot $1.
+screen_pixel() {
+  local off=$((($3 * SCREEN_W + $2) * 3))
+  od -An -tu1 -j "$off" -N3 "$OUT_DIR/$1.rgb" | awk '{ print $1, $2, $3 }'
+}
+
+# Raw RGB of the client rectangle x $2, y $3, w $4, h $5 of screenshot $1.
+region() {
+  convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$OUT_DIR/$1.rgb" \
+    -crop "$4x$5+$((WIN_X + $2))+$((WIN_Y + $3))" +repage -depth 8 rgb:-
+}
+
+# Fingerprint of a client rectangle, to tell whether a field has changed.
+region_hash() {
+  region "$@" | md5sum | cut -d' ' -f1
+}
+
+# Number of pixels of colour $6 ("R G B") in a client rectangle.
+count_colour() {
+  local shot=$1 x=$2 y=$3 w=$4 h=$5
+  set -- $6
+  region "$shot" "$x" "$y" "$w" "$h" | od -An -v -tu1 -w3 |
+    awk -v r="$1" -v g="$2" -v b="$3" '$1 == r && $2 == g && $3 == b { n++ } END { print n + 0 }'
+}
+
+# Number of pixels in a client rectangle that are NOT of colour $6.
+count_other() {
+  local shot=$1 x=$2 y=$3 w=$4 h=$5
+  set -- $6
+  region "$shot" "$x" "$y" "$w" "$h" | od -An -v -tu1 -w3 |
+    awk -v r="$1" -v g="$2" -v b="$3" '!($1 == r && $2 == g && $3 == b) { n++ } END { print n + 0 }'
+}
+
+# Number of pixels in a client rectangle that are neither of colour $6 nor $7.
+count_neither() {
+  local shot=$1 x=$2 y=$3 w=$4 h=$5 c1=$6 c2=$7
+  region "$shot" "$x" "$y" "$w" "$h" | od -An -v -tu1 -w3 |
+    awk -v c1="$c1" -v c2="$c2" '{ c = $1 " " $2 " " $3 } c != c1 && c != c2 { n++ } END { print n + 0 }'
+}
+
+# Client x of the first and last pixel of colour $5 on client row $2 between
+# x $3 and $4 inclusive, as "FIRST LAST", or "none".
+row_extent() {
+  local shot=$1 y=$2 x0=$3 x1=$4
+  set -- $5
+  region "$shot" "$x0" "$y" $((x1 - x0 + 1)) 1 | od -An -v -tu1 -w3 |
+    awk -v r="$1" -v g="$2" -v b="$3" -v x0="$x0" '
+      $1 == r && $2 == g && $3 == b { x = x0 + NR - 1; if (first == "") first = x; last = x }
+      END { if (first == "") print "none"; else print first, last }'
+}
+
+# Fingerprint of a 700 x 450 picture file as the arena shows it: its exact
+# fuchsia pixels are see-through and show the root window.
+picture_hash() {
+  convert "$1" -fill "rgb(${ROOT_COLOUR// /,})" -opaque "rgb(255,0,255)" -depth 8 rgb:- | md5sum | cut -d' ' -f1
+}
+
+# Waits until the arena (client 10, 10, 700 x 450) shows picture $1; the last
+# screenshot is left in $2.
+wait_arena() {
+  local want deadline=$(($(now_ms) + $3))
+  want=$(picture_hash "$WORK/$1")
+  while :; do
+    shot "$2"
+    [ "$(region_hash "$2" 10 10 700 450)" = "$want" ] && return 0
+    [ "$(now_ms)" -lt $deadline ] || fail "the arena does not show $1 after $(($3 / 1000)) s"
+    sleep 0.1
+  done
+}
+
+# Client x of the first non-white pixel of picture $1 on client row $2,
+# searching from client x $3 in direction $4 (1 right, -1 left); the picture
+# fills the arena at client (10, 10) without scaling.
+first_obstacle() {
+  convert "$1" -crop "700x1+0+$(($2 - 10))" +repage -depth 8 rgb:- | od -An -v -tu1 -w3 |
+    awk -v from=$(($3 - 10)) -v dir="$4" '
+      { white[NR - 1] = ($1 == 255 && $2 == 255 && $3 == 255) }
+      END {
+        for (x = from; x >= 0 && x < 700; x += dir) if (!white[x]) { print x + 10; exit }
+        print "none"
+      }'
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# A program started without Music.mid in its working directory never shows
+# its game window: it reports the error in an "Application Error" box and,
+# once the player has dismissed it with Enter, ends with exit code 1.
+source "$(dirname "$0")/lib.sh"
+[ -n "$PROGRAM" ] || fail "no program named"
+
+start_xvfb
+# Every window that is created or mapped on the screen, however briefly. A
+# property set on the root window shows when the log is listening.
+stdbuf -oL xev -root -event substructure -event property >"$OUT_DIR/xev.log" 2>&1 &
+HELPER_PIDS+=($!)
+deadline=$(($(now_ms) + 5000))
+until grep -q '^PropertyNotify' "$OUT_DIR/xev.log"; do
+  [ "$(now_ms)" -lt $deadline ] || fail "xev does not log the screen's windows"
+  xprop -root -f _TOLVAR_PROBE 8s -set _TOLVAR_PROBE ready
+  sleep 0.05
+done
+
+prepare_workdir Music.mid
+start_program
+
+box=
+deadline=$(($(now_ms) + 15000))
+while :; do
+  state=$(proc_state "$PROG_PID")
+  if [ "$state" = Z ] || [ "$state" = gone ]; then
+    break
+  fi
+  [ "$(now_ms)" -lt $deadline ] || fail "$PROGRAM neither ended nor showed an error box within 15 s"
+  # The box's title is a UTF-8 name, which xdotool's search does not read.
+  id=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Application Error".*/\1/p' | head -n1)
+  if [ -n "$id" ] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+    if [ -z "$box" ]; then
+      box=$id
+      sleep 0.2
+      shot box
+      convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$OUT_DIR/box.rgb" "$OUT_DIR/box.png"
+    fi
+    timeout 5 xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
+    sleep 0.5
+  fi
+  sleep 0.05
+done
+wait_exit 1000
+note "$PROGRAM ended with exit code $PROG_RC; output: $(tr '\n' ' ' <"$OUT_DIR/$PROGRAM.log")"
+
+[ "$PROG_RC" -eq 1 ] || fail "$PROGRAM ended with exit code $PROG_RC, expected 1"
+[ -n "$box" ] || fail "no \"Application Error\" box was shown"
+
+# No window but the error box was ever mapped, and no window of the game
+# window's size was even created.
+sleep 0.2
+mapped=$(awk '/^MapNotify/ { getline; sub(/.*window /, ""); sub(/,.*/, ""); print }' "$OUT_DIR/xev.log" | sort -u)
+[ -n "$mapped" ] || fail "the window log saw no window at all; it cannot be trusted"
+box_hex=$(printf '0x%x' "$box")
+for w in $mapped; do
+  [ "$(printf '0x%x' "$w")" = "$box_hex" ] || fail "a window other than the error box was shown: $w (see $OUT_DIR/xev.log)"
+done
+! grep -q "width $WIN_W, height $WIN_H" "$OUT_DIR/xev.log" ||
+  fail "a $WIN_W x $WIN_H window was created (see $OUT_DIR/xev.log)"
+note "PASS: $PROGRAM without Music.mid"

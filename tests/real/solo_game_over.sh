@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# A whole game of tolvar lost on purpose: three rounds in which the player
+# holds the Right arrow, so that the worm circles onto its own trail. After
+# the third crash the banner "KONEC" / "HRY" stands across the arena as a
+# sky-blue band whose letters are see-through, and START stays disabled.
+source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
+
+LIVES="470 470 100 30"
+START="90 470 50 30"
+BANNER1="8 96 705 136"
+BANNER2="8 248 703 136"
+
+start_xvfb
+prepare_workdir
+start_program
+wait_window 10000
+focus_window
+shot start
+start_disabled=$(region_hash start $START)
+
+press F2
+wait_arena Level01.bmp new-game 5000
+
+for round in 1 2 3; do
+  lives_before=$(region_hash "$([ $round = 1 ] && echo new-game || echo crash$((round - 1)))" $LIVES)
+  press space
+  xdotool keydown Right
+  # A full circle takes about 2.5 s.
+  deadline=$(($(now_ms) + 20000))
+  while :; do
+    sleep 0.25
+    shot crash$round
+    [ "$(region_hash crash$round $LIVES)" != "$lives_before" ] && break
+    [ "$(now_ms)" -lt $deadline ] || { xdotool keyup Right; fail "round $round: no crash within 20 s"; }
+  done
+  xdotool keyup Right
+  # The worm circled below its start, through row 240 near x 380 and 420, and
+  # never reached the frame. Row 240 lies between the two banner lines.
+  read -r first last _ <<<"$(row_extent crash$round 240 10 709 "$RED")"
+  [ "$first" != none ] && [ "$first" -ge 370 ] && [ "$last" -le 430 ] ||
+    fail "round $round: the worm did not circle (red on row 240 from $first to $last)"
+  note "round $round: crash, lives field changed"
+done
+
+# Let the banner's repaint land, then look at it.
+sleep 0.3
+shot game-over
+keep game-over
+for rect in "$BANNER1" "$BANNER2"; do
+  n=$(count_neither game-over $rect "$SKY" "$ROOT_COLOUR")
+  [ "$n" -eq 0 ] || fail "$n pixels of the banner ($rect) are neither sky blue nor see-through"
+  holes=$(count_colour game-over $rect "$ROOT_COLOUR")
+  [ "$holes" -ge 2000 ] || fail "the banner ($rect) has only $holes see-through pixels; its letters are missing"
+done
+[ "$(count_colour game-over 0 0 $WIN_W $WIN_H "$FUCHSIA")" -eq 0 ] || fail "fuchsia shows on the screen instead of a hole"
+[ "$(region_hash game-over $START)" = "$start_disabled" ] || fail "START does not look disabled after the game is over"
+# Nothing runs any more: no keys change the picture except F2.
+press space
+sleep 0.4
+shot still
+[ "$(region_hash still 0 0 $WIN_W $WIN_H)" = "$(region_hash game-over 0 0 $WIN_W $WIN_H)" ] ||
+  fail "Space after the game was over changed the window"
+
+press Escape
+wait_exit 5000
+[ "$PROG_RC" -eq 0 ] || fail "Esc ended tolvar with exit code $PROG_RC, expected 0"
+note "PASS: a lost game of tolvar and its banner"
