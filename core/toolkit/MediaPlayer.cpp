@@ -284,6 +284,10 @@ void MediaPlayer::Device::LoadSynth(const std::string& soundFont) {
   fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
   // Pinning the samples in memory needs a privilege the game does not have.
   fluid_settings_setint(settings, "synth.lock-memory", 0);
+  // Background music for a game that must stay light on the processor: no
+  // reverb or chorus, which cost more than the voices themselves.
+  fluid_settings_setint(settings, "synth.reverb.active", 0);
+  fluid_settings_setint(settings, "synth.chorus.active", 0);
 
   std::string font = soundFont;
   if (font.empty()) {
@@ -311,6 +315,8 @@ void MediaPlayer::Device::LoadSynth(const std::string& soundFont) {
   if (fluid_synth_sfload(loading, font.c_str(), 1) == FLUID_FAILED) {
     throw EMCIDeviceError("Cannot load the General MIDI sound font " + Quoted(font) + log.Said());
   }
+  // Linear interpolation: at this sample rate the higher orders are not heard.
+  fluid_synth_set_interp_method(loading, -1, FLUID_INTERP_LINEAR);
 }
 
 MediaPlayer::MediaPlayer(Backend& backend) : backend_(backend) {}

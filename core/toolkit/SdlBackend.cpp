@@ -234,12 +234,15 @@ class SdlBackend : public Backend {
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       throw EMCIDeviceError(std::string("No audio output is available: ") + SDL_GetError());
     }
+    // 22050 Hz is plenty for the General MIDI font's samples and halves the
+    // synthesizer's work; SDL converts to whatever the sound card runs at.
+    constexpr int kRate = 22050;
     SDL_AudioSpec want{}, have{};
-    want.freq = 44100;
+    want.freq = kRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = 1024;
-    auto audio = std::make_unique<SdlAudio>(0, 44100, render, user);
+    auto audio = std::make_unique<SdlAudio>(0, kRate, render, user);
     want.callback = &SdlAudio::Callback;
     want.userdata = audio.get();
     const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);

@@ -1,0 +1,68 @@
+// The real game windows with a bench-only autopilot at the keys: before each
+// movement tick the pilot sets the steering flags in KeyTable, as held keys
+// would, then the game's own Timer1Timer runs unchanged.
+#pragma once
+
+#include "../duel/Form1.h"
+#include "../solo/Form1.h"
+#include "Pilot.h"
+
+namespace bench {
+
+class PilotedSolo : public solo::TForm1 {
+ public:
+  explicit PilotedSolo(tk::Application& app) : solo::TForm1(app) {}
+
+  bench::LanePilot pilot = bench::LanePilot::Solo();
+
+  void Timer1Timer() override {
+    pilot.Apply(worm, KeyTable, vk::Left, vk::Right);
+    solo::TForm1::Timer1Timer();
+  }
+
+  // The worm back where StartRound puts it, with the level's full time.
+  void ResetWorms() {
+    worm.Heading = 0.0;
+    worm.X = 400.0;
+    worm.Y = 220.0;
+    worm.CellX = 400;
+    worm.CellY = 220;
+    TimeLeft = LevelTime;
+    pilot.Reset();
+  }
+  // Without the clock the round never ends by time.
+  void KeepClock(bool on) { Timer2.SetEnabled(on); }
+};
+
+class PilotedDuel : public duel::TForm1 {
+ public:
+  explicit PilotedDuel(tk::Application& app) : duel::TForm1(app) {}
+
+  bench::LanePilot redPilot = bench::LanePilot::DuelRed();
+  bench::LanePilot bluePilot = bench::LanePilot::DuelBlue();
+
+  void Timer1Timer() override {
+    redPilot.Apply(RedWorm, KeyTable, vk::Left, vk::Right);
+    bluePilot.Apply(BlueWorm, KeyTable, vk::C, vk::V);
+    duel::TForm1::Timer1Timer();
+  }
+
+  void ResetWorms() {
+    RedWorm.Heading = 0.0;
+    RedWorm.X = 370.0;
+    RedWorm.Y = 235.0;
+    RedWorm.CellX = 370;
+    RedWorm.CellY = 235;
+    BlueWorm.Heading = 3.14159265358;
+    BlueWorm.X = 349.0;
+    BlueWorm.Y = 235.0;
+    BlueWorm.CellX = 349;
+    BlueWorm.CellY = 235;
+    redPilot.Reset();
+    bluePilot.Reset();
+  }
+  // The duel has no clock.
+  void KeepClock(bool) {}
+};
+
+}  // namespace bench
