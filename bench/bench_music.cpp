@@ -15,6 +15,7 @@
 
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/MediaPlayer.h"
+#include "ThreadedAudio.h"
 
 namespace {
 
@@ -48,44 +49,7 @@ double PeakRssMb() {
   return usage.ru_maxrss / 1024.0;
 }
 
-// A backend whose audio runs as the real one does: a thread renders a block of
-// 512 frames every 11.6 ms while holding the output's lock.
-class ThreadedBackend : public tk::HeadlessBackend {
- public:
-  std::unique_ptr<tk::AudioOutput> OpenAudio(tk::AudioRenderFn render, void* user) override {
-    return std::make_unique<Output>(render, user);
-  }
-
- private:
-  class Output : public tk::AudioOutput {
-   public:
-    Output(tk::AudioRenderFn render, void* user)
-        : thread_([this, render, user] {
-            float block[2 * 512];
-            auto due = std::chrono::steady_clock::now();
-            while (!quit_) {
-              {
-                std::lock_guard<std::mutex> lock(mutex_);
-                render(user, block, 512);
-              }
-              due += std::chrono::microseconds(11610);
-              std::this_thread::sleep_until(due);
-            }
-          }) {}
-    ~Output() override {
-      quit_ = true;
-      thread_.join();
-    }
-    int SampleRate() const override { return 44100; }
-    void Lock() override { mutex_.lock(); }
-    void Unlock() override { mutex_.unlock(); }
-
-   private:
-    std::mutex mutex_;
-    std::atomic<bool> quit_{false};
-    std::thread thread_;
-  };
-};
+using ThreadedBackend = bench::ThreadedAudioBackend;
 
 void LoopCheck(tk::MediaPlayer& player) {
   if (player.TrackStart(1) == 0) player.Play();

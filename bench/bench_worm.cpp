@@ -31,6 +31,7 @@
 #include "common/Fixtures.h"
 #include "toolkit/Application.h"
 #include "toolkit/HeadlessBackend.h"
+#include "ThreadedAudio.h"
 
 namespace {
 
@@ -138,44 +139,7 @@ BENCHMARK(BM_PilotSteer);
 // ---------------------------------------------------------------------------
 // Whole ticks of the games.
 
-// A headless backend whose audio is pulled by a thread in real time, 512
-// frames every 11.6 ms, with the output locked, as the SDL callback does.
-class RealTimeAudioBackend : public tk::HeadlessBackend {
- public:
-  std::unique_ptr<tk::AudioOutput> OpenAudio(tk::AudioRenderFn render, void* user) override {
-    return std::make_unique<Output>(render, user);
-  }
-
- private:
-  class Output : public tk::AudioOutput {
-   public:
-    Output(tk::AudioRenderFn render, void* user)
-        : thread_([this, render, user] {
-            std::vector<float> block(2 * 512);
-            auto due = std::chrono::steady_clock::now();
-            while (!quit_) {
-              {
-                std::lock_guard<std::mutex> lock(mutex_);
-                render(user, block.data(), 512);
-              }
-              due += std::chrono::microseconds(11610);
-              std::this_thread::sleep_until(due);
-            }
-          }) {}
-    ~Output() override {
-      quit_ = true;
-      thread_.join();
-    }
-    int SampleRate() const override { return 44100; }
-    void Lock() override { mutex_.lock(); }
-    void Unlock() override { mutex_.unlock(); }
-
-   private:
-    std::mutex mutex_;
-    std::atomic<bool> quit_{false};
-    std::thread thread_;
-  };
-};
+using RealTimeAudioBackend = bench::ThreadedAudioBackend;
 
 // The game's files in a private working directory: every picture the games
 // read, with all-white arenas, and the real tune when the data is there.
