@@ -8,11 +8,7 @@ source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvarduo
 SCORE="330 470 60 30"
 START="90 470 60 30"
 
-start_xvfb
-prepare_workdir
-start_program
-wait_window 10000
-focus_window
+launch_game
 
 press F2
 wait_arena Level1.bmp new-game 5000

@@ -206,6 +206,15 @@ focus_window() {
 }
 
 # Presses and releases keys as a player would.
+# A screen, the game's files, the program, and its window found and focused.
+launch_game() {
+  start_xvfb
+  prepare_workdir
+  start_program
+  wait_window 10000
+  focus_window
+}
+
 press() {
   xdotool key --delay 30 "$@"
 }

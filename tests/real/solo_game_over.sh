@@ -10,11 +10,7 @@ START="90 470 50 30"
 BANNER1="8 96 705 136"
 BANNER2="8 248 703 136"
 
-start_xvfb
-prepare_workdir
-start_program
-wait_window 10000
-focus_window
+launch_game
 shot start
 start_disabled=$(region_hash start $START)
 

@@ -9,11 +9,7 @@ LIVES="470 470 100 30"
 SCORE="330 470 130 30"
 START="90 470 50 30"
 
-start_xvfb
-prepare_workdir
-start_program
-wait_window 10000
-focus_window
+launch_game
 
 press F2
 wait_arena Level01.bmp new-game 5000

@@ -6,11 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 [ -n "$PROGRAM" ] || fail "no program named"
 
-start_xvfb
-prepare_workdir
-start_program
-wait_window 10000
-focus_window
+launch_game
 note "window $WIN of $PROGRAM is up"
 
 # Place, size and frame.
