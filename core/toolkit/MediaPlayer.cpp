@@ -241,6 +241,13 @@ void MediaPlayer::Device::Render(void* user, float* stereo, int frameCount) {
     d.releaseNotes = d.resetControllers = false;
   }
 
+  // Nothing playing and every note died away: silence costs no synthesis.
+  if (d.state.load(std::memory_order_relaxed) != Playing &&
+      fluid_synth_get_active_voice_count(synth) == 0) {
+    std::fill(stereo, stereo + 2 * frameCount, 0.0f);
+    return;
+  }
+
   std::int64_t pos = d.frame.load(std::memory_order_relaxed);
   while (frameCount > 0) {
     int n = frameCount;
