@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "ThreadedAudio.h"
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/MediaPlayer.h"
-#include "ThreadedAudio.h"
 
 namespace {
 

@@ -27,11 +27,11 @@
 #include "HeapCount.h"
 #include "Pilot.h"
 #include "Piloted.h"
+#include "ThreadedAudio.h"
 #include "Worm.h"
 #include "common/Fixtures.h"
 #include "toolkit/Application.h"
 #include "toolkit/HeadlessBackend.h"
-#include "ThreadedAudio.h"
 
 namespace {
 

@@ -40,8 +40,8 @@ struct Worm {
 class CrashResponse {
  public:
   // Takes a callable object (a named lambda, say) that outlives the step.
-  template <typename F, typename = std::enable_if_t<std::is_class_v<F> &&
-                                                    !std::is_same_v<F, CrashResponse>>>
+  template <typename F,
+            typename = std::enable_if_t<std::is_class_v<F> && !std::is_same_v<F, CrashResponse>>>
   CrashResponse(F& f)  // NOLINT: implicit on purpose, so a lambda can be passed as is
       : ctx_(static_cast<void*>(&f)), fn_([](void* c) { (*static_cast<F*>(c))(); }) {}
   void operator()() const { fn_(ctx_); }
