@@ -190,18 +190,15 @@ struct RunningGame {
 // Shorter than the autopilot lasts (about 3500 ticks) and than a level (1500).
 constexpr int kTicksPerLap = 1400;
 
-// One movement tick through the event loop: app->Advance(20) delivers the
-// tick with its repaints, as the real loop does at the timer's deadline.
-// With `clock` the one-second clock runs too (solo only).
-template <typename F>
-void TickThroughLoop(benchmark::State& state, const char* title, bool clock) {
-  RunningGame<F> game(title);
-  game.form->KeepClock(clock);
+// Runs `tick` once per iteration on a running round, starting the round
+// afresh (untimed, allocations not counted) every lap so the worm never dies.
+template <typename F, typename Tick>
+void RunTicks(benchmark::State& state, RunningGame<F>& game, Tick tick) {
   AllocationMeter meter;
   int ticks = 0;
   meter.Begin();
   for (auto _ : state) {
-    game.app->Advance(20);
+    tick();
     if (++ticks == kTicksPerLap) {
       state.PauseTiming();
       meter.ExcludeBegin();
@@ -214,6 +211,16 @@ void TickThroughLoop(benchmark::State& state, const char* title, bool clock) {
   }
   meter.Report(state);
   if (!game.form->Timer1.Enabled()) state.SkipWithError("a worm crashed: the round ended");
+}
+
+// One movement tick through the event loop: app->Advance(20) delivers the
+// tick with its repaints, as the real loop does at the timer's deadline.
+// With `clock` the one-second clock runs too (solo only).
+template <typename F>
+void TickThroughLoop(benchmark::State& state, const char* title, bool clock) {
+  RunningGame<F> game(title);
+  game.form->KeepClock(clock);
+  RunTicks(state, game, [&game] { game.app->Advance(20); });
   if (game.form->MediaPlayer1.GetMode() != tk::MediaPlayer::Mode::Playing) {
     state.SkipWithError("the tune was not playing");
   }
@@ -223,23 +230,7 @@ void TickThroughLoop(benchmark::State& state, const char* title, bool clock) {
 template <typename F>
 void Timer1TimerDirect(benchmark::State& state, const char* title) {
   RunningGame<F> game(title);
-  AllocationMeter meter;
-  int ticks = 0;
-  meter.Begin();
-  for (auto _ : state) {
-    game.form->Timer1Timer();
-    if (++ticks == kTicksPerLap) {
-      state.PauseTiming();
-      meter.ExcludeBegin();
-      if (!game.form->Timer1.Enabled()) state.SkipWithError("a worm crashed: the round ended");
-      game.Restart();
-      ticks = 0;
-      meter.ExcludeEnd();
-      state.ResumeTiming();
-    }
-  }
-  meter.Report(state);
-  if (!game.form->Timer1.Enabled()) state.SkipWithError("a worm crashed: the round ended");
+  RunTicks(state, game, [&game] { game.form->Timer1Timer(); });
 }
 
 void BM_SoloTimer1Timer(benchmark::State& state) {
