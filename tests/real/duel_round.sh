@@ -73,7 +73,5 @@ shot after
 [ "$(region_hash after 10 10 700 450)" = "$(region_hash crash 10 10 700 450)" ] ||
   fail "the arena still changes after the crash"
 
-press Escape
-wait_exit 5000
-[ "$PROG_RC" -eq 0 ] || fail "Esc ended tolvarduo with exit code $PROG_RC, expected 0"
+quit_with_escape
 note "PASS: a round of tolvarduo, $ticks moves each"

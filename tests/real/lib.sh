@@ -215,6 +215,13 @@ launch_game() {
   focus_window
 }
 
+# Esc ends the program at once, with exit code 0.
+quit_with_escape() {
+  press Escape
+  wait_exit 5000
+  [ "$PROG_RC" -eq 0 ] || fail "Esc ended $PROGRAM with exit code $PROG_RC, expected 0"
+}
+
 press() {
   xdotool key --delay 30 "$@"
 }

@@ -57,7 +57,5 @@ shot still
 [ "$(region_hash still 0 0 $WIN_W $WIN_H)" = "$(region_hash game-over 0 0 $WIN_W $WIN_H)" ] ||
   fail "Space after the game was over changed the window"
 
-press Escape
-wait_exit 5000
-[ "$PROG_RC" -eq 0 ] || fail "Esc ended tolvar with exit code $PROG_RC, expected 0"
+quit_with_escape
 note "PASS: a lost game of tolvar and its banner"

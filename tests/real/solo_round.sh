@@ -74,7 +74,5 @@ shot after
   fail "the arena still changes after the crash"
 [ "$(region_hash after $LIVES)" = "$(region_hash crash $LIVES)" ] || fail "the lives field changed again"
 
-press Escape
-wait_exit 5000
-[ "$PROG_RC" -eq 0 ] || fail "Esc ended tolvar with exit code $PROG_RC, expected 0"
+quit_with_escape
 note "PASS: a round of tolvar, crash at x $last"

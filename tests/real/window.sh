@@ -73,8 +73,6 @@ for left in $lefts; do
 done
 note "border sky blue, Start.bmp in the arena, button faces $face"
 
-press Escape
-wait_exit 5000
-[ "$PROG_RC" -eq 0 ] || fail "Esc ended $PROGRAM with exit code $PROG_RC, expected 0"
+quit_with_escape
 xdotool search --name "^$PROGRAM\$" >/dev/null 2>&1 && fail "the window is still there after Esc"
 note "PASS: $PROGRAM window"
