@@ -19,8 +19,10 @@ wait_arena Level01.bmp new-game 5000
 
 for round in 1 2 3; do
   lives_before=$(region_hash "$([ $round = 1 ] && echo new-game || echo crash$((round - 1)))" $LIVES)
-  press space
+  # Right is held before the round starts, so the worm turns from its first
+  # tick and its circle lies in the same place however busy the machine is.
   xdotool keydown Right
+  press space
   # A full circle takes about 2.5 s.
   deadline=$(($(now_ms) + 20000))
   while :; do
@@ -35,7 +37,7 @@ for round in 1 2 3; do
   read -r first last _ <<<"$(row_extent crash$round 240 10 709 "$RED")"
   [ "$first" != none ] && [ "$first" -ge 370 ] && [ "$last" -le 430 ] ||
     fail "round $round: the worm did not circle (red on row 240 from $first to $last)"
-  note "round $round: crash, lives field changed"
+  note "round $round: crash, lives field changed; red on row 240 from $first to $last"
 done
 
 # Let the banner's repaint land, then look at it.
