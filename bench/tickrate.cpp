@@ -30,7 +30,7 @@
 #include "Worm.h"
 #include "common/Fixtures.h"
 #include "toolkit/Application.h"
-#include "toolkit/SdlBackend.h"
+#include "toolkit/platform/SdlBackend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The SDL backend. The window is a colour-keyed shaped window drawn in
 // software: a GL path would recreate the window and lose its shape.
-#include "toolkit/SdlBackend.h"
+#include "toolkit/platform/SdlBackend.h"
 
 #include <SDL.h>
 #include <SDL_shape.h>

@@ -3,7 +3,7 @@
 // 5 x 5 block (what a worm step changes) and shows it, on the same deadline
 // loop the toolkit uses (SDL_WaitEventTimeout until the next grid point, the
 // software window surface). A measuring tool only: the games reach SDL solely
-// through core/toolkit/.
+// through core/toolkit/platform/.
 //
 //   bare_sdl_loop [seconds]   prints key=value lines like tickrate
 #include <SDL.h>

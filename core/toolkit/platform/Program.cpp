@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "toolkit/Application.h"
-#include "toolkit/SdlBackend.h"
+#include "toolkit/platform/SdlBackend.h"
 
 namespace tk {
 
