@@ -1,6 +1,6 @@
 // Bench-only measuring helpers for the real event loop: tick times from the
-// steady clock, CPU time of the process and of the loop's thread, peak memory,
-// and a summary printed as "key=value" lines for run_benchmarks.sh.
+// steady clock, CPU time of the process and of the loop's thread, and a
+// summary printed as "key=value" lines for run_benchmarks.sh.
 #pragma once
 
 #include <sys/resource.h>
@@ -26,12 +26,6 @@ inline double CpuSeconds(int who) {
   getrusage(who, &u);
   return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
          u.ru_stime.tv_usec / 1e6;
-}
-
-inline double PeakRssMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss / 1024.0;
 }
 
 // A snapshot taken at the start and at the end of a measured period.

@@ -22,11 +22,7 @@ class PilotedSolo : public solo::TForm1 {
 
   // The worm back where StartRound puts it, with the level's full time.
   void ResetWorms() {
-    worm.Heading = 0.0;
-    worm.X = 400.0;
-    worm.Y = 220.0;
-    worm.CellX = 400;
-    worm.CellY = 220;
+    PlaceWorm(worm, kSoloStart);
     TimeLeft = LevelTime;
     pilot.Reset();
   }
@@ -48,16 +44,8 @@ class PilotedDuel : public duel::TForm1 {
   }
 
   void ResetWorms() {
-    RedWorm.Heading = 0.0;
-    RedWorm.X = 370.0;
-    RedWorm.Y = 235.0;
-    RedWorm.CellX = 370;
-    RedWorm.CellY = 235;
-    BlueWorm.Heading = 3.14159265358;
-    BlueWorm.X = 349.0;
-    BlueWorm.Y = 235.0;
-    BlueWorm.CellX = 349;
-    BlueWorm.CellY = 235;
+    PlaceWorm(RedWorm, kRedStart);
+    PlaceWorm(BlueWorm, kBlueStart);
     redPilot.Reset();
     bluePilot.Reset();
   }

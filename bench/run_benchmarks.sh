@@ -4,7 +4,7 @@
 #
 #   bench/run_benchmarks.sh <bin-dir>        ./run bench does it with build/bin
 #
-# Starts its own Xvfb on a free display for the real-window measurements, with
+# Starts its own Xvfb (tests/common/xvfb.sh) on a free display for the real-window measurements, with
 # SDL_AUDIODRIVER=dummy (the tune is rendered at real-time pace without a sound
 # card). Settings from the environment:
 #   BENCH_LOOP_REPEAT  how often the 10 s tick-rate run and the pair "bare SDL
@@ -137,17 +137,16 @@ if ! command -v Xvfb >/dev/null; then
   cat "$SUMMARY"
   exit 1
 fi
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then DISPLAY_NUM=$n; break; fi
-done
-Xvfb ":$DISPLAY_NUM" -screen 0 1280x1024x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUM" SDL_AUDIODRIVER=dummy
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] && break
-  sleep 0.05
-done
-sleep 0.3
+# shellcheck source=../tests/common/xvfb.sh
+source "$ROOT/tests/common/xvfb.sh"
+if ! xvfb_start 1280x1024x24 "$OUT/xvfb.log"; then
+  cat "$OUT/xvfb.log"
+  row "real-window measurements" "n/a" "Xvfb did not start" "0"
+  echo
+  cat "$SUMMARY"
+  exit 1
+fi
+export SDL_AUDIODRIVER=dummy
 echo "Xvfb on $DISPLAY (pid $XVFB_PID)"
 
 # ---------------------------------------------------------------------------

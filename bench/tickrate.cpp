@@ -201,12 +201,6 @@ class RoundForm : public bench::PilotedSolo {
   int stage_ = 0;
 };
 
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>());
-}
-
 template <typename F, typename Run>
 int RunWindow(const char* title, Run& run) {
   try {
@@ -231,13 +225,13 @@ int RunWormMode(double seconds) {
   run.log.Print("", run.timerOn);
   bench::PrintCpu("", run.start, run.end);
   std::printf("crashes=%d\n", run.log.crashes);
-  std::printf("peak_rss_mb=%.1f\n", bench::PeakRssMb());
+  std::printf("peak_rss_mb=%.1f\n", fixture::PeakRssMb());
   return 0;
 }
 
 int RunRoundMode(const std::string& dataDir) {
-  const auto start = ReadAll(dataDir + "/Start.bmp");
-  const auto tune = ReadAll(dataDir + "/Music.mid");
+  const auto start = fixture::ReadAll(dataDir + "/Start.bmp");
+  const auto tune = fixture::ReadAll(dataDir + "/Music.mid");
   if (start.empty() || tune.empty()) {
     std::fprintf(stderr, "tickrate: no Start.bmp or Music.mid in %s\n", dataDir.c_str());
     return 1;
@@ -264,7 +258,7 @@ int RunRoundMode(const std::string& dataDir) {
   const double ticks = static_cast<double>(run.log.ticks.size());
   std::printf("mallocs_per_tick_round=%.3f\n",
               ticks > 0 ? (run.mallocsAtBanner - run.mallocsAtSpace) / ticks : 0.0);
-  std::printf("peak_rss_mb=%.1f\n", bench::PeakRssMb());
+  std::printf("peak_rss_mb=%.1f\n", fixture::PeakRssMb());
   return 0;
 }
 

@@ -37,7 +37,7 @@ void TPlayForm::SetUpCommandButton(tk::SpeedButton& b, int left, int width, cons
   b.SetBounds(left, 470, width, 30);
   b.SetCaption(caption);
   b.SetFont(WindowFont);
-  b.cursor = tk::Cursor::HandPoint;
+  b.SetCursor(tk::Cursor::HandPoint);
 }
 
 void TPlayForm::SetUpField(tk::SpeedButton& b, int left, int width, const char* caption, bool bold,
@@ -45,6 +45,10 @@ void TPlayForm::SetUpField(tk::SpeedButton& b, int left, int width, const char* 
   b.SetBounds(left, 470, width, 30);
   b.SetCaption(caption);
   b.SetFont(tk::Font{"MS Sans Serif", 19, bold, colour});
+}
+
+void TPlayForm::ShowPaused(bool paused) {
+  SpeedButton7.SetCaption(paused ? kResumeCaption : kPauseCaption);
 }
 
 void TPlayForm::FormCreate() {
@@ -79,8 +83,8 @@ void TPlayForm::QuitGame() {
   App().Terminate(0);
 }
 
-void TPlayForm::MusicLoopCheck() {
-  if (MediaPlayer1.TrackStart(1) == 0) MediaPlayer1.Play();
+void MusicLoopCheck(tk::MediaPlayer& player) {
+  if (player.TrackStart(1) == 0) player.Play();
 }
 
 void TPlayForm::PlaceArena() {

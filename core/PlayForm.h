@@ -18,6 +18,12 @@
 // above the exact centre; players know the game in that place.
 std::pair<int, int> WindowPosition(int screenWidth, int screenHeight);
 
+// Starts the tune again once it has played to its end; the first step of every
+// movement tick. The test is whether track 1 starts at 0, true whenever a tune
+// is open, so Play runs each tick: a playing tune goes on undisturbed and one
+// that has ended rewinds and plays again.
+void MusicLoopCheck(tk::MediaPlayer& player);
+
 class TPlayForm : public tk::Form {
  public:
   explicit TPlayForm(tk::Application& app);
@@ -31,7 +37,7 @@ class TPlayForm : public tk::Form {
   tk::SpeedButton SpeedButton4;
   tk::SpeedButton SpeedButton5;
   tk::SpeedButton SpeedButton6;  // "START"
-  tk::SpeedButton SpeedButton7;  // "PAUZA" / "DÁLE"
+  tk::SpeedButton SpeedButton7;  // kPauseCaption / kResumeCaption
   tk::MediaPlayer MediaPlayer1;  // the background tune
 
   // 1 while the key with that virtual-key code is held.
@@ -48,6 +54,16 @@ class TPlayForm : public tk::Form {
   // Ends the program at once, from wherever it is called.
   [[noreturn]] void QuitGame();
 
+  // SpeedButton7's captions. The caption is also the state: the game is paused
+  // exactly while the button offers to go on.
+  static constexpr const char* kPauseCaption = "PAUZA";
+  static constexpr const char* kResumeCaption = "DÁLE";
+  bool Paused() const { return SpeedButton7.Caption() != kPauseCaption; }
+  // Shows kResumeCaption while paused, kPauseCaption otherwise. A new game or
+  // match sets it back to not paused: "DÁLE" left behind from a pause would
+  // make its first P resume instead of pause.
+  void ShowPaused(bool paused);
+
   // The rules of each game.
   virtual void NewGame() = 0;
   virtual void StartRound() = 0;
@@ -55,9 +71,8 @@ class TPlayForm : public tk::Form {
   virtual void Timer1Timer() = 0;
 
  protected:
-  // Starts the tune again once it has played to its end; the first step of
-  // every movement tick.
-  void MusicLoopCheck();
+  // The music loop check on this window's tune.
+  void MusicLoopCheck() { ::MusicLoopCheck(MediaPlayer1); }
   // Puts the arena box at its place: left 10, top 10, 700 x 450.
   void PlaceArena();
   // Gives a command button its place, caption, the window font and the hand cursor.

@@ -4,6 +4,15 @@
 #include <cmath>
 #include <limits>
 
+void PlaceWorm(Worm& worm, const StartCell& start) {
+  worm.Speed = 1.0;
+  worm.Heading = start.heading;
+  worm.CellX = start.x;
+  worm.CellY = start.y;
+  worm.X = start.x;
+  worm.Y = start.y;
+}
+
 std::int32_t RoundHalfEven(double v) {
   // nearbyint rounds in the current mode, which the games never change from
   // round-to-nearest-even. Clamp first so a wild value cannot overflow the cast.

@@ -36,6 +36,25 @@ struct Worm {
   std::int32_t Score = 0;  // points of the player who steers this worm; the step ignores it
 };
 
+// Where a worm starts each round: a cell of the window's client area and a
+// heading in radians.
+struct StartCell {
+  std::int32_t x;
+  std::int32_t y;
+  double heading;
+};
+// tolvar's worm starts right of the arena's middle, heading right.
+constexpr StartCell kSoloStart{400, 220, 0.0};
+// tolvarduo's worms start back to back in the middle: red heading right, blue
+// heading left. Blue's heading is this decimal, not pi to full precision: its
+// sine is about 9.8e-12, far too small to move it off its row.
+constexpr StartCell kRedStart{370, 235, 0.0};
+constexpr StartCell kBlueStart{349, 235, 3.14159265358};
+
+// Puts `worm` on `start`, exactly on the cell, at one pixel per tick; the
+// score is left alone.
+void PlaceWorm(Worm& worm, const StartCell& start);
+
 // A non-owning reference to the rules' crash response: no allocation, no copy.
 class CrashResponse {
  public:

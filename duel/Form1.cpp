@@ -3,12 +3,6 @@
 
 #include <string>
 
-namespace {
-// The blue worm's start heading is this decimal, not pi to full precision: its
-// sine is about 9.8e-12, far too small to move it off its row.
-constexpr double kBlueStartHeading = 3.14159265358;
-}  // namespace
-
 namespace duel {
 
 TForm1::TForm1(tk::Application& app) : TPlayForm(app) {
@@ -17,7 +11,7 @@ TForm1::TForm1(tk::Application& app) : TPlayForm(app) {
   SetUpField(SpeedButton4, 160, 170, "Červený červíček", true, tk::clRed);
   SetUpField(SpeedButton3, 330, 60, "0:0", false, tk::clWindowText);
   SetUpField(SpeedButton5, 390, 170, "Modrý červíček", true, tk::clBlue);
-  SetUpCommandButton(SpeedButton7, 570, 60, "PAUZA");
+  SetUpCommandButton(SpeedButton7, 570, 60, kPauseCaption);
   SetUpCommandButton(SpeedButton2, 640, 70, "KONEC");
 }
 
@@ -26,9 +20,7 @@ void TForm1::NewGame() {
   Image1.LoadFromFile("Level1.bmp");  // on failure the match goes on as it was
   SpeedButton6.SetEnabled(true);
   SpeedButton7.SetEnabled(false);
-  // A new match begun while paused must not leave "DÁLE" behind, or its first
-  // P would resume instead of pause.
-  SpeedButton7.SetCaption("PAUZA");
+  ShowPaused(false);
   Timer1.SetEnabled(false);
   RedWorm.Score = 0;
   BlueWorm.Score = 0;
@@ -40,18 +32,8 @@ void TForm1::StartRound() {
   // and the players stay between rounds as they were.
   Image1.LoadFromFile("Level1.bmp");
   MediaPlayer1.Play();
-  RedWorm.Speed = 1.0;
-  RedWorm.Heading = 0.0;
-  RedWorm.CellX = 370;
-  RedWorm.CellY = 235;
-  RedWorm.X = RedWorm.CellX;
-  RedWorm.Y = RedWorm.CellY;
-  BlueWorm.Speed = 1.0;
-  BlueWorm.Heading = kBlueStartHeading;
-  BlueWorm.CellX = 349;
-  BlueWorm.CellY = 235;
-  BlueWorm.X = BlueWorm.CellX;
-  BlueWorm.Y = BlueWorm.CellY;
+  PlaceWorm(RedWorm, kRedStart);
+  PlaceWorm(BlueWorm, kBlueStart);
   Timer1.SetEnabled(true);
   SpeedButton7.SetEnabled(true);
   SpeedButton6.SetEnabled(false);
@@ -81,13 +63,13 @@ void TForm1::ShowScore() {
 }
 
 void TForm1::TogglePause() {
-  if (SpeedButton7.Caption() == "PAUZA") {
+  if (!Paused()) {
     Timer1.SetEnabled(false);
-    SpeedButton7.SetCaption("DÁLE");
+    ShowPaused(true);
     MediaPlayer1.Pause();
   } else {
     Timer1.SetEnabled(true);
-    SpeedButton7.SetCaption("PAUZA");
+    ShowPaused(false);
     MediaPlayer1.Play();
   }
 }

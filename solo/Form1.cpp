@@ -7,8 +7,6 @@ namespace {
 constexpr int kFirstLevelTime = 30;  // seconds; every later level n lasts 4n + 30
 constexpr int kStartLives = 3;
 constexpr int kPointsPerSecond = 10;
-constexpr int kStartX = 400;  // client pixels
-constexpr int kStartY = 220;
 }  // namespace
 
 namespace solo {
@@ -21,7 +19,7 @@ TForm1::TForm1(tk::Application& app)
   SetUpField(SpeedButton3, 270, 50, "0:00", false, tk::clWindowText);
   SetUpField(SpeedButton5, 330, 130, "0 bodů", true, tk::clBlue);
   SetUpField(SpeedButton8, 470, 100, "3 životy", true, tk::clRed);
-  SetUpCommandButton(SpeedButton7, 580, 60, "PAUZA");
+  SetUpCommandButton(SpeedButton7, 580, 60, kPauseCaption);
   SetUpCommandButton(SpeedButton2, 650, 60, "KONEC");
 
   const tk::Font banner{"Arial Black", 96, true, tk::clFuchsia};
@@ -90,9 +88,7 @@ void TForm1::NewGame() {
   Image1.LoadFromFile(LevelPicture(Level));  // on failure the rest is left as it was
   SpeedButton6.SetEnabled(true);
   SpeedButton7.SetEnabled(false);
-  // A new game begun while paused must not leave "DÁLE" behind, or its first
-  // P would resume instead of pause.
-  SpeedButton7.SetCaption("PAUZA");
+  ShowPaused(false);
   Timer1.SetEnabled(false);
   EndRound();
 }
@@ -108,12 +104,7 @@ void TForm1::StartRound() {
   SpeedButton3.SetCaption(ClockText(TimeLeft));  // the level's full time, e.g. 0:30
   MediaPlayer1.Play();
   Timer2.SetEnabled(true);
-  worm.Speed = 1.0;
-  worm.Heading = 0.0;
-  worm.CellX = kStartX;
-  worm.CellY = kStartY;
-  worm.X = worm.CellX;
-  worm.Y = worm.CellY;
+  PlaceWorm(worm, kSoloStart);
   SpeedButton4.SetCaption(LevelText(Level));
   Timer1.SetEnabled(true);
   SpeedButton7.SetEnabled(true);
@@ -143,15 +134,14 @@ void TForm1::GameOver() {
 }
 
 void TForm1::TogglePause() {
-  // Running or paused is told by the caption alone.
-  if (SpeedButton7.Caption() == "PAUZA") {
+  if (!Paused()) {
     Timer1.SetEnabled(false);
-    SpeedButton7.SetCaption("DÁLE");
+    ShowPaused(true);
     MediaPlayer1.Pause();
     Timer2.SetEnabled(false);
   } else {
     Timer1.SetEnabled(true);
-    SpeedButton7.SetCaption("PAUZA");
+    ShowPaused(false);
     MediaPlayer1.Play();
     Timer2.SetEnabled(true);
   }

@@ -6,15 +6,18 @@
 
 #include "Canvas.h"
 #include "Text.h"
+#include "Worm.h"
 
 // Every picture fills the arena box unstretched.
 constexpr int kPictureWidth = 700;
 constexpr int kPictureHeight = 450;
 
-// The single-player start point and the duel's start cells, in picture pixels
-// (the arena box sits at client offset 10, 10).
-constexpr int kSoloStartX = 390, kSoloStartY = 210;
-constexpr int kRedStartX = 360, kBlueStartX = 339, kDuelStartY = 225;
+// Where the arena box sits in the window, in client pixels.
+constexpr int kArenaLeft = 10, kArenaTop = 10;
+// The games' start cells in picture pixels: the arenas keep a white lane there.
+constexpr int kSoloStartX = kSoloStart.x - kArenaLeft, kSoloStartY = kSoloStart.y - kArenaTop;
+constexpr int kDuelStartY = kRedStart.y - kArenaTop;
+static_assert(kBlueStart.y == kRedStart.y, "the duel's worms start on one row");
 
 // Level01.bmp to Level08.bmp: `level` 1 to 8, each harder than the last.
 Canvas MakeLevel(int level);

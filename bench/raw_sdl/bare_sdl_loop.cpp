@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LoopProbe.h"
+#include "common/Fixtures.h"
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
@@ -66,6 +67,6 @@ int main(int argc, char** argv) {
   std::printf("mode=bare_sdl\n");
   bench::PrintTicks("", ticks, start.ns, 20);
   bench::PrintCpu("", start, end);
-  std::printf("peak_rss_mb=%.1f\n", bench::PeakRssMb());
+  std::printf("peak_rss_mb=%.1f\n", fixture::PeakRssMb());
   return 0;
 }

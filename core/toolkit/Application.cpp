@@ -111,7 +111,7 @@ void Application::MouseUp(int x, int y) {
 void Application::MouseMove(int x, int y) {
   if (!mainForm_) return;
   const Control* c = mainForm_->ControlAt(x, y);
-  const Cursor wanted = c ? c->cursor : Cursor::Default;
+  const Cursor wanted = c ? c->GetCursor() : Cursor::Default;
   if (wanted != cursor_) {
     cursor_ = wanted;
     backend_->SetCursor(wanted);

@@ -34,7 +34,9 @@ class Control {
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   Layer GetLayer() const { return layer_; }
-  Cursor cursor = Cursor::Default;
+  // The mouse pointer shown over the control.
+  Cursor GetCursor() const { return cursor_; }
+  void SetCursor(Cursor cursor) { cursor_ = cursor; }
 
   // Draws the part of the control inside `clip`.
   virtual void Paint(Surface& surface, const Rect& clip) = 0;
@@ -51,6 +53,7 @@ class Control {
   Rect bounds_;
   bool visible_ = true;
   bool enabled_ = true;
+  Cursor cursor_ = Cursor::Default;
 };
 
 // A flat-drawn button that never takes the keyboard focus. Without a click
@@ -61,9 +64,7 @@ class SpeedButton : public Control {
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
-  const Font& GetFont() const { return font_; }
   void SetFont(const Font& font);
-  bool Down() const { return down_; }
 
   // Runs only for an enabled button: pressed on it and released over it.
   std::function<void()> OnClick;
@@ -104,7 +105,6 @@ class Image : public Control {
   // Loads a BMP file by name. On any failure the old picture stays and the
   // error (EFOpenError or EInvalidGraphic) is thrown.
   void LoadFromFile(const std::string& name);
-  bool HasPicture() const { return !picture_.Empty(); }
 
   void Paint(Surface& surface, const Rect& clip) override;
 

@@ -25,7 +25,4 @@ enum class TextQuality { Smooth, Exact };
 void DrawTextCentred(Surface& surface, const Font& font, const std::string& text, const Rect& box,
                      const Rect& clip, TextQuality quality, int offsetX = 0, int offsetY = 0);
 
-// The font file fontconfig chooses for `font` (empty when none), for tests and tools.
-std::string FontFileFor(const Font& font);
-
 }  // namespace tk

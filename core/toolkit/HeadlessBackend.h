@@ -53,7 +53,6 @@ class HeadlessBackend : public Backend {
   void RenderAudioMs(int ms);
 
   const std::vector<Message>& Messages() const { return messages_; }
-  void ClearMessages() { messages_.clear(); }
   bool WindowOpen() const { return windowOpen_; }
   Rect WindowBounds() const { return windowBounds_; }
   Cursor CurrentCursor() const { return cursor_; }

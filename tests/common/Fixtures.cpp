@@ -1,29 +1,61 @@
 // Test fixtures: files written into a private working directory.
 #include "common/Fixtures.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
 namespace fixture {
 
+TempDir::TempDir() {
+  const std::string base = std::filesystem::temp_directory_path().string();
+  std::vector<char> tmpl(base.begin(), base.end());
+  const std::string name = "/tolvar-test-XXXXXX";
+  tmpl.insert(tmpl.end(), name.begin(), name.end());
+  tmpl.push_back('\0');
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // A test may have taken the owner's rights away from a file or folder.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    std::filesystem::permissions(
+        entry.path(), std::filesystem::perms::owner_all,
+        std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
 WorkDir::WorkDir() {
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd)) previous_ = cwd;
-  char tmpl[] = "/tmp/tolvar-test-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-  if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+  if (chdir(Path().c_str()) != 0) throw std::runtime_error("chdir failed");
 }
 
 WorkDir::~WorkDir() {
   if (!previous_.empty() && chdir(previous_.c_str()) != 0) std::perror("chdir");
-  const std::string cmd = "rm -rf '" + path_ + "'";
-  if (std::system(cmd.c_str()) != 0) std::perror("rm");
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double PeakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
 }
 
 void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -46,17 +78,47 @@ void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
   Put16(v, x & 0xFFFF);
   Put16(v, x >> 16);
 }
-void PutBE32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int s = 24; s >= 0; s -= 8) v.push_back((x >> s) & 0xFF);
-}
-void PutVarLen(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  std::uint8_t bytes[5];
-  int n = 0;
-  bytes[n++] = x & 0x7F;
-  while (x >>= 7) bytes[n++] = 0x80 | (x & 0x7F);
-  while (n--) v.push_back(bytes[n]);
-}
 }  // namespace
+
+namespace midi {
+
+std::string Be32(std::uint32_t v) {
+  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string Ev(std::uint32_t delta, std::initializer_list<int> bytes) {
+  std::string out;
+  std::uint32_t buffer = delta & 0x7F;
+  while ((delta >>= 7) > 0) buffer = (buffer << 8) | 0x80 | (delta & 0x7F);
+  for (;; buffer >>= 8) {
+    out += char(buffer & 0xFF);
+    if (!(buffer & 0x80)) break;
+  }
+  for (int b : bytes) out += char(b);
+  return out;
+}
+
+std::string EndOfTrack(std::uint32_t delta) {
+  return Ev(delta, {0xFF, 0x2F, 0x00});
+}
+
+std::string Tempo(std::uint32_t delta, std::uint32_t usPerQuarter) {
+  return Ev(delta, {0xFF, 0x51, 0x03, int(usPerQuarter >> 16), int((usPerQuarter >> 8) & 0xFF),
+                    int(usPerQuarter & 0xFF)});
+}
+
+std::string Chunk(const std::string& id, const std::string& body) {
+  return id + Be32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+std::string Smf(int format, int division, const std::vector<std::string>& tracks) {
+  std::string out = Chunk("MThd", {0, char(format), char(tracks.size() >> 8), char(tracks.size()),
+                                   char(division >> 8), char(division)});
+  for (const std::string& t : tracks) out += Chunk("MTrk", t);
+  return out;
+}
+
+}  // namespace midi
 
 std::vector<std::uint8_t> Bmp24(int w, int h, const std::function<tk::Color(int, int)>& colourAt) {
   const int row = (w * 3 + 3) / 4 * 4;
@@ -102,25 +164,16 @@ std::vector<std::uint8_t> ArenaBmp(int border, tk::Color wall) {
 
 std::vector<std::uint8_t> ShortTune(double seconds) {
   // 480 ticks a quarter note at 120 bpm: 960 ticks a second.
-  std::vector<std::uint8_t> track;
-  auto event = [&](std::uint32_t delta, std::initializer_list<std::uint8_t> bytes) {
-    PutVarLen(track, delta);
-    track.insert(track.end(), bytes);
-  };
-  event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});  // 500000 us a quarter note
-  event(0, {0xC0, 0});
+  std::string track = midi::Tempo(0, 500000) + midi::Ev(0, {0xC0, 0});
   const int notes = 4;
   const std::uint32_t length = static_cast<std::uint32_t>(seconds * 960 / notes);
   for (int i = 0; i < notes; ++i) {
-    event(0, {0x90, static_cast<std::uint8_t>(60 + 2 * i), 90});
-    event(length, {0x80, static_cast<std::uint8_t>(60 + 2 * i), 0});
+    track += midi::Ev(0, {0x90, 60 + 2 * i, 90});
+    track += midi::Ev(length, {0x80, 60 + 2 * i, 0});
   }
-  event(0, {0xFF, 0x2F, 0x00});
-  std::vector<std::uint8_t> v = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0};
-  v.insert(v.end(), {'M', 'T', 'r', 'k'});
-  PutBE32(v, static_cast<std::uint32_t>(track.size()));
-  v.insert(v.end(), track.begin(), track.end());
-  return v;
+  track += midi::EndOfTrack();
+  const std::string file = midi::Smf(1, 480, {track});
+  return {file.begin(), file.end()};
 }
 
 void WriteGameFiles() {

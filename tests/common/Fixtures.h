@@ -1,9 +1,11 @@
-// Shared test fixtures: a private working directory, small pictures and tunes
-// written on the spot, and a game form on the headless backend.
+// Shared fixtures of the tests and the benchmarks: temporary folders, small
+// pictures and tunes written on the spot, a game form on the headless backend,
+// and a few measuring helpers.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -15,20 +17,36 @@
 
 namespace fixture {
 
-// A fresh temporary directory that is the working directory while it lives.
-class WorkDir {
+// A fresh temporary folder, removed with everything in it when it goes.
+class TempDir {
  public:
-  WorkDir();
-  ~WorkDir();
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
+};
+
+// A fresh temporary folder that is the working directory while it lives.
+class WorkDir : public TempDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+
+ private:
   std::string previous_;
 };
 
 void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 void WriteText(const std::string& name, const std::string& text);
+// The whole file; empty when it cannot be read.
+std::vector<std::uint8_t> ReadAll(const std::string& path);
+
+// The process's peak resident memory so far, in MB.
+double PeakRssMb();
 
 // An uncompressed 24-bit BMP of w x h pixels coloured by `colourAt(x, y)`.
 std::vector<std::uint8_t> Bmp24(int w, int h, const std::function<tk::Color(int, int)>& colourAt);
@@ -37,7 +55,22 @@ std::vector<std::uint8_t> PlainBmp(int w, int h, tk::Color c);
 // A 700 x 450 arena: white inside, a `border`-pixel frame of `wall` colour.
 std::vector<std::uint8_t> ArenaBmp(int border = 0, tk::Color wall = tk::Color{0, 128, 0});
 
-// A short Standard MIDI File (type 1): a few notes lasting about `seconds`.
+// Standard MIDI Files built byte by byte, held in strings.
+namespace midi {
+// A number as four bytes, most significant first.
+std::string Be32(std::uint32_t v);
+// One event: a delta time in ticks (a variable-length number), then its bytes.
+std::string Ev(std::uint32_t delta, std::initializer_list<int> bytes);
+std::string EndOfTrack(std::uint32_t delta = 0);
+// A tempo change to `usPerQuarter` microseconds a quarter note.
+std::string Tempo(std::uint32_t delta, std::uint32_t usPerQuarter);
+// A chunk: its four-letter id, its length, its body.
+std::string Chunk(const std::string& id, const std::string& body);
+// A whole file: the header chunk, then one MTrk chunk for each track's events.
+std::string Smf(int format, int division, const std::vector<std::string>& tracks);
+}  // namespace midi
+
+// A short Standard MIDI File (type 1): four piano notes lasting `seconds` in all.
 std::vector<std::uint8_t> ShortTune(double seconds = 2.0);
 
 // Writes every file a game reads: Start.bmp, Level01-08.bmp, Level1.bmp, the
@@ -82,6 +115,14 @@ struct Game {
     app->MouseUp(r.left + r.width / 2, r.top + r.height / 2);
   }
   void Advance(std::int64_t ms) { app->Advance(ms); }
+  // Advances in steps of one movement tick, each after the audio output has
+  // played that long, as a real run goes.
+  void AdvanceWithSound(std::int64_t ms) {
+    for (; ms > 0; ms -= 20) {
+      backend->RenderAudioMs(20);
+      app->Advance(20);
+    }
+  }
   tk::Color Pixel(int x, int y) const { return *form->Canvas().ReadPixel(x, y); }
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;

@@ -10,16 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "common/Fixtures.h"
+
 namespace datafiles {
 
 inline std::string DataPath(const std::string& name) {
   return std::string(TOLVAR_SOURCE_DIR) + "/data/" + name;
 }
 
-inline std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using fixture::ReadAll;
 
 inline std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
   std::uint32_t v = 0;

@@ -1,11 +1,13 @@
 // data/ is what the generator makes: running it again gives the same bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "common/Fixtures.h"
 #include "data/DataFiles.h"
 
 namespace {
@@ -19,11 +21,12 @@ std::set<std::string> FileNames(const std::filesystem::path& dir) {
 
 TEST(ReproduceTest, GeneratorRemakesDataByteForByte) {
   const std::filesystem::path committed = std::filesystem::path(TOLVAR_SOURCE_DIR) / "data";
-  char pattern[] = "/tmp/tolvar-data-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path fresh = pattern;
-  const std::string command =
-      std::string("'") + TOLVAR_BIN_DIR + "/datagen' '" + fresh.string() + "'";
+  const std::string datagen = std::string(TOLVAR_BIN_DIR) + "/datagen";
+  // A build without the tools (-DTOLVAR_TOOLS=OFF) has no generator to run.
+  if (access(datagen.c_str(), X_OK) != 0) GTEST_SKIP() << datagen << " is not built";
+  const fixture::TempDir out;
+  const std::filesystem::path fresh = out.Path();
+  const std::string command = "'" + datagen + "' '" + fresh.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   EXPECT_EQ(FileNames(fresh), FileNames(committed));
@@ -33,7 +36,6 @@ TEST(ReproduceTest, GeneratorRemakesDataByteForByte) {
     EXPECT_TRUE(made == datafiles::ReadAll((committed / name).string()))
         << name << " differs from the committed file";
   }
-  std::filesystem::remove_all(fresh);
 }
 
 }  // namespace

@@ -160,6 +160,16 @@ TEST_F(Duel, TheNextRoundStartsCleanFromTheStartCells) {
   EXPECT_EQ(Score(), "0:1");
 }
 
+TEST_F(Duel, TheTuneStartsAgainWhenItEndsDuringARound) {
+  g().Key(vk::F2);
+  g().Key(vk::Space);
+  const std::int64_t length = f().MediaPlayer1.Length();  // the fixture tune: 2 s
+  g().AdvanceWithSound(length + 500);  // the worms run apart for 2.5 s, far from any wall
+  ASSERT_TRUE(f().Timer1.Enabled());
+  EXPECT_EQ(f().MediaPlayer1.GetMode(), Mode::Playing);
+  EXPECT_LT(f().MediaPlayer1.Position(), 600);
+}
+
 TEST_F(Duel, PauseChangesNothingAndHeldKeysActAfterResuming) {
   g().Key(vk::F2);
   g().Key(vk::Space);

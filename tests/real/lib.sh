@@ -7,6 +7,8 @@
 # failure; they are removed at the start of each run.
 
 set -euo pipefail
+# shellcheck source=../common/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/xvfb.sh"
 
 if [ -z "${1:-}" ] || [ -z "${2:-}" ] || [ -z "${3:-}" ]; then
   echo "usage: $0 BIN_DIR SOURCE_DIR OUT_DIR [PROGRAM]" >&2
@@ -119,24 +121,11 @@ proc_state() {
 # Milliseconds since the epoch, for timeouts.
 now_ms() { date +%s%3N; }
 
-# Starts Xvfb on the first free display, screen 1024 x 768 x 24, and waits
-# until it accepts clients. -noreset keeps atoms and the root background when
-# the last client leaves.
+# Starts Xvfb on a free display, screen 1024 x 768 x 24, and waits until it
+# accepts clients. -noreset keeps atoms and the root background when the last
+# client leaves.
 start_xvfb() {
-  local fdfile=$TMP/display deadline
-  : >"$fdfile"
-  Xvfb -displayfd 3 -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp -noreset \
-    3>"$fdfile" >"$OUT_DIR/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  deadline=$(($(now_ms) + 10000))
-  until [ -s "$fdfile" ]; do
-    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start (see $OUT_DIR/xvfb.log)"
-    [ "$(now_ms)" -lt $deadline ] || fail "Xvfb gave no display number within 10 s"
-    sleep 0.05
-  done
-  DISPLAY=:$(head -n1 "$fdfile")
-  export DISPLAY
-  unset XAUTHORITY
+  xvfb_start ${SCREEN_W}x${SCREEN_H}x24 "$OUT_DIR/xvfb.log" -noreset || fail "no X server"
   # A plain root colour, so that see-through pixels of a window can be told
   # apart from black ones.
   convert -size 8x8 "xc:rgb(${ROOT_COLOUR// /,})" "$TMP/root.png"
@@ -205,7 +194,6 @@ focus_window() {
   timeout 5 xdotool windowfocus --sync "$WIN" || fail "the window does not take the keyboard focus"
 }
 
-# Presses and releases keys as a player would.
 # A screen, the game's files, the program, and its window found and focused.
 launch_game() {
   start_xvfb
@@ -222,6 +210,7 @@ quit_with_escape() {
   [ "$PROG_RC" -eq 0 ] || fail "Esc ended $PROGRAM with exit code $PROG_RC, expected 0"
 }
 
+# Presses and releases keys as a player would.
 press() {
   xdotool key --delay 30 "$@"
 }

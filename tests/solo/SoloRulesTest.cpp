@@ -208,6 +208,15 @@ TEST_F(Solo, AfterACrashTheSameLevelStartsCleanWithItsFullTime) {
   EXPECT_EQ(g().Pixel(401, 220), tk::clRed);
 }
 
+TEST_F(Solo, TheTuneStartsAgainWhenItEndsDuringARound) {
+  g().Key(vk::F2);
+  StartStandingRound();
+  const std::int64_t length = f().MediaPlayer1.Length();  // the fixture tune: 2 s
+  g().AdvanceWithSound(length + 500);
+  EXPECT_EQ(f().MediaPlayer1.GetMode(), Mode::Playing);
+  EXPECT_LT(f().MediaPlayer1.Position(), 600);
+}
+
 TEST_F(Solo, PauseFreezesWormClockAndMusicAndResumeStartsAFullSecond) {
   g().Key(vk::F2);
   g().Key(vk::Space);

@@ -127,12 +127,17 @@ TEST(Bmp, RejectsDamagedFiles) {
 
 TEST(Bmp, HugeClaimedSizeFailsWithoutABigAllocation) {
   fixture::WorkDir dir;
-  Bytes file = fixture::PlainBmp(4, 3, tk::clWhite);
-  Put32(file, 18, 20000);
-  Put32(file, 22, 20000);
-  fixture::WriteFile("Huge.bmp", file);
+  // A header claiming 20000 x 20000 on a few bytes of pixels.
+  Bytes claimed = fixture::PlainBmp(4, 3, tk::clWhite);
+  Put32(claimed, 18, 20000);
+  Put32(claimed, 22, 20000);
+  // One bit a pixel, every row present: 8 MB of file for 64 million pixels,
+  // four times the largest picture accepted, 192 MB once decoded.
+  const int side = 8192;
+  const Bytes black{0, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes wholeButHuge = MakeBmp(side, side, 1, black, Bytes(side / 8 * side, 0));
   // With the address space capped at 512 MB a decoder that sized its buffer
-  // from the header (1.2 GB) would fail with bad_alloc instead.
+  // from the first header (1.2 GB) would fail with bad_alloc instead.
   rlimit old{};
   getrlimit(RLIMIT_AS, &old);
 #if defined(__SANITIZE_ADDRESS__)
@@ -142,7 +147,10 @@ TEST(Bmp, HugeClaimedSizeFailsWithoutABigAllocation) {
   capped.rlim_cur = 512ull << 20;
   const bool limited = setrlimit(RLIMIT_AS, &capped) == 0;
 #endif
-  EXPECT_THROW(tk::LoadBmpFile("Huge.bmp"), tk::EInvalidGraphic);
+  for (const Bytes* file : {static_cast<const Bytes*>(&claimed), &wholeButHuge}) {
+    fixture::WriteFile("Huge.bmp", *file);
+    EXPECT_THROW(tk::LoadBmpFile("Huge.bmp"), tk::EInvalidGraphic) << file->size() << " bytes";
+  }
   if (limited) setrlimit(RLIMIT_AS, &old);
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "PlayForm.h"
+#include "common/Fixtures.h"
 #include "toolkit/Errors.h"
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/MediaPlayer.h"
@@ -23,44 +25,8 @@ namespace fs = std::filesystem;
 using tk::MediaPlayer;
 using Mode = tk::MediaPlayer::Mode;
 
-// ---- Building Standard MIDI Files byte by byte ----
-
-std::string Be32(std::uint32_t v) {
-  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-// One event: a delta time in ticks, then its bytes.
-std::string Ev(std::uint32_t delta, std::initializer_list<int> bytes) {
-  std::string out;
-  std::uint32_t buffer = delta & 0x7F;
-  while ((delta >>= 7) > 0) buffer = (buffer << 8) | 0x80 | (delta & 0x7F);
-  for (;; buffer >>= 8) {
-    out += char(buffer & 0xFF);
-    if (!(buffer & 0x80)) break;
-  }
-  for (int b : bytes) out += char(b);
-  return out;
-}
-
-std::string EndOfTrack(std::uint32_t delta = 0) {
-  return Ev(delta, {0xFF, 0x2F, 0x00});
-}
-
-std::string Tempo(std::uint32_t delta, std::uint32_t usPerQuarter) {
-  return Ev(delta, {0xFF, 0x51, 0x03, int(usPerQuarter >> 16), int((usPerQuarter >> 8) & 0xFF),
-                    int(usPerQuarter & 0xFF)});
-}
-
-std::string Chunk(const std::string& id, const std::string& body) {
-  return id + Be32(static_cast<std::uint32_t>(body.size())) + body;
-}
-
-std::string Smf(int format, int division, const std::vector<std::string>& tracks) {
-  std::string out = Chunk("MThd", {0, char(format), char(tracks.size() >> 8), char(tracks.size()),
-                                   char(division >> 8), char(division)});
-  for (const std::string& t : tracks) out += Chunk("MTrk", t);
-  return out;
-}
+// Standard MIDI Files byte by byte.
+using namespace fixture::midi;
 
 // The fixture tune, 1000 ms at 120 beats a minute: an organ (which sounds for
 // as long as a key is held) plays C4 for half a second, then E4, which the tune
@@ -201,20 +167,8 @@ TEST(MidiFile, TellsWhatIsWrongWithABadFile) {
 
 class MediaPlayerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    char name[] = "/tmp/mediaplayer-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-    fs::current_path(dir_);
-    Write("Music.mid", FixtureTune());
-  }
-  void TearDown() override {
-    player_.Close();
-    fs::current_path(home_);
-    fs::permissions(dir_ / "Music.mid", fs::perms::owner_all, fs::perm_options::add, ignoreError_);
-    fs::remove_all(dir_, ignoreError_);
-  }
+  void SetUp() override { Write("Music.mid", FixtureTune()); }
+  void TearDown() override { player_.Close(); }
 
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << bytes;
@@ -252,19 +206,17 @@ class MediaPlayerTest : public ::testing::Test {
   }
   float Peak(int ms) { return Listen(ms).peak; }
 
-  // The first step of every movement tick of the games.
-  void LoopCheck() {
-    if (player_.TrackStart(1) == 0) player_.Play();
-  }
+  // The games' own loop check, the first step of every movement tick.
+  void LoopCheck() { MusicLoopCheck(player_); }
 
   void ExpectAt(Mode mode, std::int64_t positionMs) {
     EXPECT_EQ(player_.GetMode(), mode);
     EXPECT_EQ(player_.Position(), positionMs);
   }
 
-  fs::path home_;
-  fs::path dir_;
-  std::error_code ignoreError_;
+  const fs::path home_ = fs::current_path();
+  const fixture::WorkDir work_;  // removed with what a test left in it, unreadable files too
+  const fs::path dir_ = work_.Path();
   tk::HeadlessBackend backend_;
   MediaPlayer player_{backend_};
 };

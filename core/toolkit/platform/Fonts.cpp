@@ -63,7 +63,7 @@ class FontCache {
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second.get();
     TTF_Font* f = nullptr;
-    const std::string file = FontFileFor(font);
+    const std::string file = MatchFile(FontPattern(font));
     if (!file.empty()) f = TTF_OpenFont(file.c_str(), font.height);
     if (f && font.bold && !(TTF_GetFontStyle(f) & TTF_STYLE_BOLD)) {
       // The file is already the bold face when fontconfig found one.
@@ -88,10 +88,6 @@ class FontCache {
 };
 
 }  // namespace
-
-std::string FontFileFor(const Font& font) {
-  return MatchFile(FontPattern(font));
-}
 
 namespace {
 

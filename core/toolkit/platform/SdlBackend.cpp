@@ -168,7 +168,6 @@ class SdlBackend : public Backend {
   void ShowMessage(const std::string& title, const std::string& text) override {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_);
-    // Keys released while the box had the focus would otherwise be lost.
   }
 
   void OpenWindow(const std::string& title, const Rect& bounds, const Surface& surface,
