@@ -46,6 +46,9 @@ class TPlayForm : public tk::Form {
   void FormCreate() override;
   void FormKeyDown(std::uint16_t& Key) override;
   void FormKeyUp(std::uint16_t& Key) override;
+  // Pauses a running round, as the pause command does, when another window
+  // takes the keyboard; the player resumes it. Nothing else changes.
+  void FormDeactivate() override;
   void SpeedButton1Click() { NewGame(); }
   void SpeedButton2Click() { QuitGame(); }
   void SpeedButton6Click() { StartRound(); }

@@ -64,6 +64,9 @@ void Application::Run() {
         case EventKind::MouseMove:
           MouseMove(ev.x, ev.y);
           break;
+        case EventKind::FocusLost:
+          FocusLost();
+          break;
         case EventKind::Expose:
           backend_->Present(form.Canvas(), form.Canvas().Bounds(), false);
           break;
@@ -116,6 +119,12 @@ void Application::MouseMove(int x, int y) {
     cursor_ = wanted;
     backend_->SetCursor(wanted);
   }
+}
+
+void Application::FocusLost() {
+  if (!mainForm_) return;
+  Handle([&] { mainForm_->FormDeactivate(); });
+  Paint();
 }
 
 void Application::TimerStarted(Timer& timer) {

@@ -52,6 +52,8 @@ class Application {
   void MouseDown(int x, int y);
   void MouseUp(int x, int y);
   void MouseMove(int x, int y);
+  // The window has lost the keyboard focus.
+  void FocusLost();
   // Delivers every timer tick due by the backend's current time, in deadline
   // order (ties in the order the timers were created), repainting before each.
   void RunDueTimers();

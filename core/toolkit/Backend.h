@@ -19,10 +19,11 @@ struct ScreenSize {
 
 enum class Cursor { Default, HandPoint };
 
-enum class EventKind { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Expose, Quit };
+enum class EventKind { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Expose, FocusLost, Quit };
 
 // One input event. Keys carry the virtual-key code (0-255); mouse events carry
-// client coordinates; Expose asks for the whole window to be shown again.
+// client coordinates; Expose asks for the whole window to be shown again;
+// FocusLost says that another window has taken the keyboard.
 struct Event {
   EventKind kind = EventKind::Quit;
   int key = 0;

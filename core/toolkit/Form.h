@@ -44,6 +44,8 @@ class Form {
   virtual void FormCreate() {}
   virtual void FormKeyDown(std::uint16_t& /*key*/) {}
   virtual void FormKeyUp(std::uint16_t& /*key*/) {}
+  // The window has lost the keyboard focus to another window.
+  virtual void FormDeactivate() {}
 
   // The client surface, as the player sees it.
   Surface& Canvas() { return surface_; }

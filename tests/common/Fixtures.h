@@ -123,6 +123,17 @@ struct Game {
       app->Advance(20);
     }
   }
+  // Another window takes the keyboard: the event goes through the event loop,
+  // which ends when no event is left.
+  void LoseFocus() {
+    tk::Event e;
+    e.kind = tk::EventKind::FocusLost;
+    backend->Push(e);
+    try {
+      app->Run();
+    } catch (const tk::ProgramEnded&) {
+    }
+  }
   tk::Color Pixel(int x, int y) const { return *form->Canvas().ReadPixel(x, y); }
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;

@@ -193,6 +193,31 @@ TEST_F(Duel, PauseChangesNothingAndHeldKeysActAfterResuming) {
   EXPECT_EQ(Score(), "0:0");
 }
 
+TEST_F(Duel, LosingTheFocusPausesOnlyARunningRound) {
+  g().LoseFocus();  // waiting for the first match
+  g().Key(vk::F2);
+  g().LoseFocus();  // between rounds
+  EXPECT_TRUE(f().SpeedButton6.Enabled());
+  EXPECT_FALSE(f().SpeedButton7.Enabled());
+  g().Key(vk::Space);
+  g().Advance(200);
+  const Worm red = f().RedWorm, blue = f().BlueWorm;
+  g().LoseFocus();
+  EXPECT_EQ(f().SpeedButton7.Caption(), "DÁLE");
+  EXPECT_FALSE(f().Timer1.Enabled());
+  EXPECT_EQ(f().MediaPlayer1.GetMode(), Mode::Paused);
+  g().LoseFocus();  // paused: stays paused
+  g().Advance(2000);
+  EXPECT_EQ(f().RedWorm.X, red.X);
+  EXPECT_EQ(f().BlueWorm.X, blue.X);
+  EXPECT_EQ(f().SpeedButton7.Caption(), "DÁLE");
+  g().Key(vk::P);
+  EXPECT_EQ(f().MediaPlayer1.GetMode(), Mode::Playing);
+  g().Advance(20);
+  EXPECT_EQ(f().RedWorm.X, red.X + 1);
+  EXPECT_EQ(Score(), "0:0");
+}
+
 TEST_F(Duel, ANewGameStopsARunningOrPausedRound) {
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused" : "running");

@@ -241,6 +241,65 @@ TEST_F(Solo, PauseFreezesWormClockAndMusicAndResumeStartsAFullSecond) {
   EXPECT_EQ(f().worm.X, x + 50);
 }
 
+TEST_F(Solo, LosingTheFocusPausesARunningRoundUntilThePlayerResumes) {
+  g().Key(vk::F2);
+  g().Key(vk::Space);
+  g().Advance(1500);
+  const double x = f().worm.X;
+  g().LoseFocus();
+  EXPECT_EQ(f().SpeedButton7.Caption(), "DÁLE");
+  EXPECT_TRUE(Stopped());
+  EXPECT_EQ(f().MediaPlayer1.GetMode(), Mode::Paused);
+  // The focus comes back (no event of ours) and goes again: still paused.
+  g().Advance(3000);
+  g().LoseFocus();
+  g().Advance(3000);
+  EXPECT_EQ(f().worm.X, x);
+  EXPECT_EQ(f().SpeedButton5.Caption(), "10 bodů");
+  EXPECT_EQ(f().SpeedButton7.Caption(), "DÁLE");
+  g().Key(vk::P);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(f().MediaPlayer1.GetMode(), Mode::Playing);
+  g().Advance(1000);
+  EXPECT_EQ(f().worm.X, x + 50);
+}
+
+TEST_F(Solo, LosingTheFocusOutsideARunningRoundChangesNothing) {
+  const struct {
+    const char* name;
+    std::function<void(Solo&)> reach;
+  } states[] = {
+      {"waiting for the first game", [](Solo&) {}},
+      {"between rounds", [](Solo& t) { t.g().Key(vk::F2); }},
+      {"level completed",
+       [](Solo& t) {
+         t.g().Key(vk::F2);
+         t.StartStandingRound();
+         t.g().Advance(30000);
+       }},
+      {"game over",
+       [](Solo& t) {
+         t.g().Key(vk::F2);
+         for (int i = 0; i < 3; ++i) t.CrashOnce();
+       }},
+  };
+  for (const auto& s : states) {
+    SCOPED_TRACE(s.name);
+    SetUp();
+    s.reach(*this);
+    const Fields before = Shown();
+    const bool start = f().SpeedButton6.Enabled(), pause = f().SpeedButton7.Enabled();
+    const Mode music = f().MediaPlayer1.GetMode();
+    g().LoseFocus();
+    EXPECT_EQ(Shown(), before);
+    EXPECT_EQ(f().SpeedButton6.Enabled(), start);
+    EXPECT_EQ(f().SpeedButton7.Enabled(), pause);
+    EXPECT_EQ(f().SpeedButton7.Caption(), "PAUZA");
+    EXPECT_EQ(f().MediaPlayer1.GetMode(), music);
+    EXPECT_TRUE(Stopped());
+  }
+}
+
 TEST_F(Solo, ANewGameStartsAfreshFromEveryState) {
   const struct {
     const char* name;

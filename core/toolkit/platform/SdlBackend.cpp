@@ -283,6 +283,10 @@ class SdlBackend : public Backend {
           out.kind = EventKind::Expose;
           return true;
         }
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          out.kind = EventKind::FocusLost;
+          return true;
+        }
         return false;
       case SDL_QUIT:
         out.kind = EventKind::Quit;
