@@ -149,10 +149,11 @@ prepare_workdir() {
   done
 }
 
-# Runs $PROGRAM in the working directory without a sound card.
+# Runs $PROGRAM in the working directory, without a sound card unless
+# AUDIO_DRIVER names SDL's driver to use.
 start_program() {
   [ -x "$BIN_DIR/$PROGRAM" ] || fail "$BIN_DIR/$PROGRAM is not built"
-  (cd "$WORK" && SDL_AUDIODRIVER=dummy exec "$BIN_DIR/$PROGRAM") >"$OUT_DIR/$PROGRAM.log" 2>&1 &
+  (cd "$WORK" && SDL_AUDIODRIVER=${AUDIO_DRIVER:-dummy} exec "$BIN_DIR/$PROGRAM") >"$OUT_DIR/$PROGRAM.log" 2>&1 &
   PROG_PID=$!
 }
 

@@ -115,27 +115,79 @@ int VirtualKeyFromSdl(int k) {
 
 namespace {
 
+// The output the media player renders into. When SDL loses the device (the
+// sound server went away) its thread goes on calling the render function at
+// the output's pace into nowhere, so the tune keeps its place; Reopen swaps a
+// new device in and the tune is heard again where it would have been.
 class SdlAudio : public AudioOutput {
  public:
-  SdlAudio(SDL_AudioDeviceID dev, int rate, AudioRenderFn render, void* user)
-      : dev_(dev), rate_(rate), render_(render), user_(user) {}
-  ~SdlAudio() override { SDL_CloseAudioDevice(dev_); }
-  int SampleRate() const override { return rate_; }
+  SdlAudio(AudioRenderFn render, void* user, SdlAudio** registration)
+      : render_(render), user_(user), registration_(registration) {
+    *registration_ = this;
+  }
+  ~SdlAudio() override {
+    if (dev_ != 0) SDL_CloseAudioDevice(dev_);
+    *registration_ = nullptr;
+  }
+  int SampleRate() const override { return kRate; }
   void Lock() override { SDL_LockAudioDevice(dev_); }
   void Unlock() override { SDL_UnlockAudioDevice(dev_); }
-  void Start() { SDL_PauseAudioDevice(dev_, 0); }
+
+  // Opens the current driver's default output and starts it; false, with
+  // SDL's error, when it cannot be opened.
+  bool Open() {
+    const SDL_AudioDeviceID dev = OpenPaused();
+    if (dev == 0) return false;
+    dev_ = dev;
+    SDL_PauseAudioDevice(dev_, 0);
+    return true;
+  }
+  // Replaces a lost device by the default output, if it can be opened now.
+  // The old device's thread ends before the new one starts, so the render
+  // function never runs twice at once.
+  bool Reopen() {
+    const SDL_AudioDeviceID dev = OpenPaused();
+    if (dev == 0) return false;
+    SDL_CloseAudioDevice(dev_);
+    dev_ = dev;
+    lost = false;
+    SDL_PauseAudioDevice(dev_, 0);
+    return true;
+  }
+  SDL_AudioDeviceID Device() const { return dev_; }
+
+  bool lost = false;  // SDL has reported the device removed
+
+ private:
+  // 22050 Hz is plenty for the General MIDI font's samples and halves the
+  // synthesizer's work; SDL converts to whatever the output runs at.
+  static constexpr int kRate = 22050;
+  // 512 frames, 23 ms: the next note starts within one block plus what the
+  // sound server holds, and the block is long enough not to run dry on a
+  // busy machine.
+  static constexpr int kBlockFrames = 512;
+
+  SDL_AudioDeviceID OpenPaused() {
+    SDL_AudioSpec want{}, have{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = kBlockFrames;
+    want.callback = &SdlAudio::Callback;
+    want.userdata = this;
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
 
   static void Callback(void* self, Uint8* stream, int len) {
     auto* a = static_cast<SdlAudio*>(self);
     a->render_(a->user_, reinterpret_cast<float*>(stream),
                len / static_cast<int>(2 * sizeof(float)));
   }
-  SDL_AudioDeviceID dev_;
 
- private:
-  int rate_;
+  SDL_AudioDeviceID dev_ = 0;
   AudioRenderFn render_;
   void* user_;
+  SdlAudio** registration_;  // the backend's pointer to its open output
 };
 
 class SdlBackend : public Backend {
@@ -215,43 +267,64 @@ class SdlBackend : public Backend {
 
   bool WaitEvent(Event& out, std::int64_t deadline) override {
     for (;;) {
+      // A lost sound output is tried again at most once a second, between
+      // events, so the game never waits for the sound server.
+      std::int64_t until = deadline;
+      if (audio_ && audio_->lost) {
+        if (Now() >= reopenAt_) {
+          reopenAt_ = Now() + 1000;
+          audio_->Reopen();
+        }
+        if (audio_->lost && (until < 0 || reopenAt_ < until)) until = reopenAt_;
+      }
       SDL_Event e;
       int got;
-      if (deadline < 0) {
+      if (until < 0) {
         got = SDL_WaitEvent(&e);
       } else {
-        const std::int64_t wait = deadline - Now();
+        const std::int64_t wait = until - Now();
         got = wait <= 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, static_cast<int>(wait));
       }
-      if (!got) return false;
+      if (!got) {
+        if (until != deadline) continue;  // only the retry was due
+        return false;
+      }
       if (Translate(e, out)) return true;
       if (deadline >= 0 && Now() >= deadline) return false;
     }
   }
 
   std::unique_ptr<AudioOutput> OpenAudio(AudioRenderFn render, void* user) override {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      throw EMCIDeviceError(std::string("No audio output is available: ") + SDL_GetError());
-    }
-    // 22050 Hz is plenty for the General MIDI font's samples and halves the
-    // synthesizer's work; SDL converts to whatever the sound card runs at.
-    constexpr int kRate = 22050;
-    SDL_AudioSpec want{}, have{};
-    want.freq = kRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    auto audio = std::make_unique<SdlAudio>(0, kRate, render, user);
-    want.callback = &SdlAudio::Callback;
-    want.userdata = audio.get();
-    const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (dev == 0) {
-      throw EMCIDeviceError(std::string("No audio output device could be opened: ") +
+    auto audio = std::make_unique<SdlAudio>(render, user, &audio_);
+    // A driver named by SDL_AUDIODRIVER is the only one tried.
+    if (const char* named = SDL_getenv("SDL_AUDIODRIVER"); named != nullptr && *named != '\0') {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && audio->Open()) return audio;
+      throw EMCIDeviceError(std::string("No sound output could be opened. Tried ") + named + ": " +
                             SDL_GetError());
     }
-    audio->dev_ = dev;
-    audio->Start();
-    return audio;
+    // Otherwise every driver in SDL's order: the first one that starts may
+    // still have no output (ALSA without a sound card) while a later one has.
+    // The player learns what was tried, not just the last failure.
+    std::string tried;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+      const std::string driver = SDL_GetAudioDriver(i);
+      if (driver == "dummy" || driver == "disk") continue;  // no sound at all
+      SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+      std::string why;
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = "not available";
+      } else if (audio->Open()) {
+        return audio;
+      } else {
+        why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+      tried += (tried.empty() ? "" : "; ") + driver + " (" + why + ")";
+    }
+    throw EMCIDeviceError(
+        "No sound output could be opened: there is no sound server or sound card to play "
+        "the music on. Tried " +
+        (tried.empty() ? std::string("no driver") : tried));
   }
 
  private:
@@ -286,6 +359,13 @@ class SdlBackend : public Backend {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           out.kind = EventKind::FocusLost;
           return true;
+        }
+        return false;
+      case SDL_AUDIODEVICEREMOVED:
+        if (audio_ && !e.adevice.iscapture && e.adevice.which == audio_->Device() &&
+            !audio_->lost) {
+          audio_->lost = true;
+          reopenAt_ = Now();
         }
         return false;
       case SDL_QUIT:
@@ -339,6 +419,8 @@ class SdlBackend : public Backend {
   bool shaped_ = false;
   Color transparent_ = clFuchsia;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};
+  SdlAudio* audio_ = nullptr;  // the open sound output, if any
+  std::int64_t reopenAt_ = 0;  // when a lost output is tried again (ms of Now())
 };
 
 }  // namespace
