@@ -11,6 +11,7 @@
 #                      loop, real round" (30 s each) are repeated (default 1)
 #   BENCH_STARTUPS     start-ups timed per game (default 5)
 #   BENCH_GBENCH_ARGS  extra arguments for the Google Benchmark programs
+#   BENCH_NOTES        program starts for the Space-to-first-note figure (default 8)
 set -uo pipefail
 
 BIN=$(readlink -f "${1:?usage: run_benchmarks.sh <bin-dir>}")
@@ -256,6 +257,38 @@ for game in tolvar tolvarduo; do
   row "$game: peak RSS MB (median)" "$(median <"$rss")" "< 60" "x < 60"
   note "$game runs: $(tr '\n' ' ' <"$maps")ms; $(tr '\n' ' ' <"$rss")MB"
 done
+
+# ---------------------------------------------------------------------------
+section "Space to the first note, through PulseAudio's null sink"
+(
+  TMP=$OUT OUT_DIR=$OUT
+  fail() { echo "$*" >&2; exit 1; }
+  # shellcheck source=../tests/real/pulse.sh
+  source "$ROOT/tests/real/pulse.sh"
+  if missing=$(pulse_tools_missing) || [ ! -x "$BIN/note_latency" ]; then
+    echo "${missing:-note_latency} is missing: not measured"
+    row "Space -> first note ms (median)" "n/a" "< 60" "x < 60"
+    exit 0
+  fi
+  PULSE_DEBUG=1 start_pulse
+  s=$(cpu_sample)
+  (cd "$DATA" && SDL_AUDIODRIVER=pulseaudio "$BIN/note_latency" tolvar_sink "${BENCH_NOTES:-8}" \
+    "$BIN/tolvar") 2>/dev/null | tee "$OUT/notes.txt"
+  underruns=$(grep -c 'Implicit underrun' "$OUT/pulseaudio.log")
+  stop_pulse
+  f=$OUT/notes.txt
+  {
+    echo
+    echo "Space to the first note heard at the sink (recorder delay included), $(val "$f" first_trials) starts;"
+    echo "the machine was $(busy_since "$s") % busy:"
+  } >>"$SUMMARY"
+  row "first round: Space -> note ms (median)" "$(val "$f" first_median_ms)" "< 60" "x < 60"
+  row "first round: p10 .. p90 ms" "$(val "$f" first_p10_ms) .. $(val "$f" first_p90_ms)" ""
+  row "next round: Space -> note ms (median)" "$(val "$f" next_median_ms)" "(+ the tune's own wait)"
+  row "next round: p10 .. p90 ms" "$(val "$f" next_p10_ms) .. $(val "$f" next_p90_ms)" ""
+  row "silent gaps >= 5 ms in the first 1.5 s" "$(($(val "$f" first_dropouts) + $(val "$f" next_dropouts)))" "0" "x == 0"
+  row "underruns logged by the sound server" "$underruns" "(stream starts and ends too)"
+) || row "Space -> first note" "n/a" "pulseaudio needed" "0"
 
 echo "load (1/5/15 min) at end: $(load)" | tee -a "$SUMMARY"
 section "Summary"

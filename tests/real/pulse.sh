@@ -2,7 +2,8 @@
 # A private PulseAudio server with one null sink, for the sound tests and the
 # latency benchmark. Sourced; needs $TMP (a scratch folder of the caller) and
 # the function `fail`. Afterwards PULSE_SERVER points the programs at it.
-#   start_pulse      starts it (again, after stop_pulse) and waits until it answers
+#   start_pulse      starts it (again, after stop_pulse) and waits until it answers;
+#                    with PULSE_DEBUG=1 its log tells every underrun
 #   stop_pulse       kills it at once, as a crashed sound server goes
 #   record_sink F    records what the sink plays to file F: raw s16le mono at
 #                    $REC_RATE Hz; RECORD_PID is the recorder
@@ -30,7 +31,7 @@ EOF
   # -n: no system configuration; nothing but the lines above is loaded.
   HOME=$dir/home XDG_RUNTIME_DIR=$dir/run \
     pulseaudio -n -F "$dir/default.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    --log-target=stderr >>"$OUT_DIR/pulseaudio.log" 2>&1 &
+    --log-target=stderr ${PULSE_DEBUG:+-vvvv} >>"$OUT_DIR/pulseaudio.log" 2>&1 &
   PULSE_PID=$!
   export PULSE_SERVER=unix:$dir/native
   deadline=$(($(date +%s%3N) + 10000))
