@@ -25,4 +25,7 @@ enum class TextQuality { Smooth, Exact };
 void DrawTextCentred(Surface& surface, const Font& font, const std::string& text, const Rect& box,
                      const Rect& clip, TextQuality quality, int offsetX = 0, int offsetY = 0);
 
+// The width in pixels of `text` (UTF-8) drawn in `font`; 0 when no font opens.
+int TextWidth(const Font& font, const std::string& text);
+
 }  // namespace tk

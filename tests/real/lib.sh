@@ -125,7 +125,8 @@ now_ms() { date +%s%3N; }
 # accepts clients. -noreset keeps atoms and the root background when the last
 # client leaves.
 start_xvfb() {
-  xvfb_start ${SCREEN_W}x${SCREEN_H}x24 "$OUT_DIR/xvfb.log" -noreset || fail "no X server"
+  # shellcheck disable=SC2086  # XVFB_ARGS: more options, word by word
+  xvfb_start ${SCREEN_W}x${SCREEN_H}x24 "$OUT_DIR/xvfb.log" -noreset ${XVFB_ARGS:-} || fail "no X server"
   # A plain root colour, so that see-through pixels of a window can be told
   # apart from black ones.
   convert -size 8x8 "xc:rgb(${ROOT_COLOUR// /,})" "$TMP/root.png"

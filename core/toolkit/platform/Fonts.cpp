@@ -128,6 +128,13 @@ SDL_Surface* Render(TTF_Font* f, const std::string& text, SDL_Color fg, TextQual
 
 }  // namespace
 
+int TextWidth(const Font& font, const std::string& text) {
+  TTF_Font* f = FontCache::Get().Open(font);
+  int w = 0;
+  if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, nullptr) != 0) return 0;
+  return w;
+}
+
 void DrawTextCentred(Surface& surface, const Font& font, const std::string& text, const Rect& box,
                      const Rect& clip, TextQuality quality, int offsetX, int offsetY) {
   if (text.empty()) return;

@@ -20,8 +20,13 @@ int RunProgram(const std::string& title, const std::function<void(Application&)>
     return end.exitCode;
   } catch (const Exception& e) {
     const std::string text = LastResortText(e, title);
-    std::fprintf(stderr, "Application Error: %s\n", text.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Application Error", text.c_str(), nullptr);
+    if (app) {
+      // The backend's box, or the toolkit's own where the system has none.
+      app->GetBackend().ShowMessage("Application Error", text);
+    } else {
+      std::fprintf(stderr, "Application Error: %s\n", text.c_str());
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Application Error", text.c_str(), nullptr);
+    }
     app.reset();
     return 1;
   }

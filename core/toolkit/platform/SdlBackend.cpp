@@ -6,8 +6,11 @@
 #include <SDL_shape.h>
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "toolkit/Errors.h"
+#include "toolkit/MessageBox.h"
 
 namespace tk {
 
@@ -115,6 +118,109 @@ int VirtualKeyFromSdl(int k) {
 
 namespace {
 
+// Shows a Surface in an SDL window. Where the video driver gives the window
+// pixels of its own (X11) they are written directly, which keeps the window's
+// shape. Where it does not (Wayland, with the software framebuffer turned off)
+// a renderer draws a texture; there the see-through colour becomes transparent
+// pixels, as Wayland windows have no shape. A window that can be drawn neither
+// way is an error, never a silent blank window.
+class WindowPixels {
+ public:
+  WindowPixels() = default;
+  WindowPixels(const WindowPixels&) = delete;
+  WindowPixels& operator=(const WindowPixels&) = delete;
+  ~WindowPixels() { Detach(); }
+
+  // Throws Exception when the window cannot be drawn.
+  void Attach(SDL_Window* window, int width, int height, std::optional<Color> transparent) {
+    Detach();
+    window_ = window;
+    width_ = width;
+    height_ = height;
+    transparent_ = transparent;
+    if (SDL_GetWindowSurface(window_) != nullptr) return;
+    const std::string surfaceError = SDL_GetError();
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_) {
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   width, height);
+    }
+    if (!texture_) {
+      const std::string why = SDL_GetError();
+      Detach();
+      throw Exception("Cannot draw the window on this display (" +
+                      std::string(SDL_GetCurrentVideoDriver()) +
+                      "): " + (why.empty() ? surfaceError : why));
+    }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // alpha goes to the compositor
+    argb_.assign(static_cast<std::size_t>(width) * height, 0);
+  }
+
+  void Detach() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (source_) SDL_FreeSurface(source_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    source_ = nullptr;
+    window_ = nullptr;
+  }
+
+  // Shows `area` of `surface` (of the attached size) in the window.
+  void Show(const Surface& surface, const Rect& area) {
+    if (!window_ || area.Empty()) return;
+    if (renderer_) {
+      ShowThroughRenderer(surface, area);
+      return;
+    }
+    SDL_Surface* ws = SDL_GetWindowSurface(window_);
+    if (!ws) return;
+    // One wrapper over the form's pixels, made once: their address never changes.
+    if (!source_ || source_->pixels != surface.Data()) {
+      if (source_) SDL_FreeSurface(source_);
+      source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(surface.Data()),
+                                                   surface.Width(), surface.Height(), 24,
+                                                   surface.Pitch(), SDL_PIXELFORMAT_RGB24);
+      if (!source_) return;
+    }
+    SDL_Rect r{area.left, area.top, area.width, area.height};
+    SDL_Rect d = r;
+    SDL_BlitSurface(source_, &r, ws, &d);
+    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  }
+
+ private:
+  void ShowThroughRenderer(const Surface& surface, const Rect& wanted) {
+    const Rect area = wanted.Intersect({0, 0, width_, height_});
+    for (int y = area.top; y < area.Bottom(); ++y) {
+      const std::uint8_t* p = surface.Data() + y * surface.Pitch() + area.left * 3;
+      std::uint32_t* out = &argb_[static_cast<std::size_t>(y) * width_ + area.left];
+      for (int x = 0; x < area.width; ++x, p += 3) {
+        const bool hole = transparent_ && p[0] == transparent_->r && p[1] == transparent_->g &&
+                          p[2] == transparent_->b;
+        out[x] = hole ? 0u : 0xFF000000u | (p[0] << 16) | (p[1] << 8) | p[2];
+      }
+    }
+    SDL_Rect r{area.left, area.top, area.width, area.height};
+    SDL_UpdateTexture(texture_, &r, &argb_[static_cast<std::size_t>(area.top) * width_ + area.left],
+                      width_ * 4);
+    // The back buffer holds nothing after a present: the whole texture each time.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  SDL_Window* window_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  std::optional<Color> transparent_;
+  SDL_Surface* source_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::vector<std::uint32_t> argb_;
+};
+
 // The output the media player renders into. When SDL loses the device (the
 // sound server went away) its thread goes on calling the render function at
 // the output's pace into nowhere, so the tune keeps its place; Reopen swaps a
@@ -195,6 +301,9 @@ class SdlBackend : public Backend {
   SdlBackend() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Where a renderer draws the window (Wayland), its see-through pixels are
+    // transparent ones, which needs a drawing surface with alpha.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       throw Exception(std::string("Cannot start the display: ") + SDL_GetError());
     }
@@ -204,7 +313,7 @@ class SdlBackend : public Backend {
       if (c) SDL_FreeCursor(c);
     }
     if (shape_) SDL_FreeSurface(shape_);
-    if (source_) SDL_FreeSurface(source_);
+    pixels_.Detach();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
   }
@@ -219,7 +328,12 @@ class SdlBackend : public Backend {
 
   void ShowMessage(const std::string& title, const std::string& text) override {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_) == 0) {
+      return;
+    }
+    // The system's box needs core fonts on X11 and a dialog helper on
+    // Wayland; without them the player gets ours.
+    ShowOwnMessageBox(title, text);
   }
 
   void OpenWindow(const std::string& title, const Rect& bounds, const Surface& surface,
@@ -239,22 +353,22 @@ class SdlBackend : public Backend {
                                             SDL_PIXELFORMAT_ARGB8888);
     if (shaped_) UpdateShape(surface);
     SDL_SetWindowPosition(window_, bounds.left, bounds.top);  // the first shape call moves it
-    Copy(surface, surface.Bounds());
+    pixels_.Attach(window_, bounds.width, bounds.height,
+                   shaped_ ? std::nullopt : std::optional<Color>(transparent));
+    surface_ = &surface;
+    pixels_.Show(surface, surface.Bounds());
     SDL_ShowWindow(window_);
     SDL_SetWindowPosition(window_, bounds.left, bounds.top);
     SDL_RaiseWindow(window_);
-    Copy(surface, surface.Bounds());
-    SDL_UpdateWindowSurface(window_);
+    pixels_.Show(surface, surface.Bounds());
   }
 
   void Present(const Surface& surface, const Rect& changed, bool shapeChanged) override {
     if (!window_) return;
     if (shapeChanged && shaped_) UpdateShape(surface);
     const Rect area = shapeChanged ? surface.Bounds() : changed;
-    if (area.Empty()) return;
-    Copy(surface, area);
-    SDL_Rect r{area.left, area.top, area.width, area.height};
-    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    surface_ = &surface;
+    pixels_.Show(surface, area);
   }
 
   void SetCursor(Cursor cursor) override {
@@ -270,13 +384,8 @@ class SdlBackend : public Backend {
       // A lost sound output is tried again at most once a second, between
       // events, so the game never waits for the sound server.
       std::int64_t until = deadline;
-      if (audio_ && audio_->lost) {
-        if (Now() >= reopenAt_) {
-          reopenAt_ = Now() + 1000;
-          audio_->Reopen();
-        }
-        if (audio_->lost && (until < 0 || reopenAt_ < until)) until = reopenAt_;
-      }
+      RetryLostAudio();
+      if (audio_ && audio_->lost && (until < 0 || reopenAt_ < until)) until = reopenAt_;
       SDL_Event e;
       int got;
       if (until < 0) {
@@ -328,6 +437,13 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // Opens a lost sound output again when its retry is due: at most once a second.
+  void RetryLostAudio() {
+    if (!audio_ || !audio_->lost || Now() < reopenAt_) return;
+    reopenAt_ = Now() + 1000;
+    audio_->Reopen();
+  }
+
   bool Translate(const SDL_Event& e, Event& out) {
     switch (e.type) {
       case SDL_KEYDOWN:
@@ -376,21 +492,87 @@ class SdlBackend : public Backend {
     }
   }
 
-  // Copies `area` of the surface into the window's own pixels.
-  void Copy(const Surface& surface, const Rect& area) {
-    SDL_Surface* ws = SDL_GetWindowSurface(window_);
-    if (!ws) return;
-    // One wrapper over the form's pixels, made once: their address never changes.
-    if (!source_ || source_->pixels != surface.Data()) {
-      if (source_) SDL_FreeSurface(source_);
-      source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(surface.Data()),
-                                                   surface.Width(), surface.Height(), 24,
-                                                   surface.Pitch(), SDL_PIXELFORMAT_RGB24);
-      if (!source_) return;
+  // Our own modal box: a small window with the message and an OK button,
+  // closed by Enter, Space, Esc, the button or the window's close box. Events
+  // of the game window wait meanwhile, except that it is shown again when
+  // uncovered.
+  void ShowOwnMessageBox(const std::string& title, const std::string& text) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    MessageBoxPicture box(text);
+    const Surface& pic = box.Pixels();
+    SDL_Window* w =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic.Width(),
+                         pic.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
+    if (!w) return;
+    WindowPixels pixels;
+    try {
+      pixels.Attach(w, pic.Width(), pic.Height(), std::nullopt);
+    } catch (const Exception&) {
+      SDL_DestroyWindow(w);
+      return;  // the message is on stderr already
     }
-    SDL_Rect r{area.left, area.top, area.width, area.height};
-    SDL_Rect d = r;
-    SDL_BlitSurface(source_, &r, ws, &d);
+    if (window_) SDL_SetWindowModalFor(w, window_);
+    SDL_ShowWindow(w);
+    SDL_RaiseWindow(w);
+    pixels.Show(pic, pic.Bounds());
+    const Uint32 id = SDL_GetWindowID(w);
+    bool pressed = false;
+    for (bool open = true; open;) {
+      SDL_Event e;
+      RetryLostAudio();
+      if (!SDL_WaitEventTimeout(&e, 1000)) continue;
+      if (e.type == SDL_AUDIODEVICEREMOVED) {
+        Event ignored;
+        Translate(e, ignored);
+      }
+      if (e.type == SDL_WINDOWEVENT && e.window.windowID != id && window_ && surface_ &&
+          e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        pixels_.Show(*surface_, surface_->Bounds());
+      }
+      const Uint32 target = e.type == SDL_KEYDOWN ? e.key.windowID
+                            : e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP
+                                ? e.button.windowID
+                            : e.type == SDL_WINDOWEVENT ? e.window.windowID
+                                                        : 0;
+      if (target != id) continue;
+      const Rect& ok = box.OkButton();
+      switch (e.type) {
+        case SDL_KEYDOWN: {
+          const SDL_Keycode k = e.key.keysym.sym;
+          if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE) {
+            open = false;
+          }
+          break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.button == SDL_BUTTON_LEFT && ok.Contains(e.button.x, e.button.y)) {
+            pressed = true;
+            box.PressOk(true);
+            pixels.Show(pic, ok);
+          }
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (pressed && e.button.button == SDL_BUTTON_LEFT) {
+            pressed = false;
+            box.PressOk(false);
+            pixels.Show(pic, ok);
+            if (ok.Contains(e.button.x, e.button.y)) open = false;
+          }
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              e.window.event == SDL_WINDOWEVENT_SHOWN) {
+            pixels.Show(pic, pic.Bounds());
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    pixels.Detach();
+    SDL_DestroyWindow(w);
+    if (window_) SDL_RaiseWindow(window_);
   }
 
   void UpdateShape(const Surface& surface) {
@@ -415,7 +597,8 @@ class SdlBackend : public Backend {
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* shape_ = nullptr;
-  SDL_Surface* source_ = nullptr;
+  WindowPixels pixels_;
+  const Surface* surface_ = nullptr;  // the form's pixels, last shown
   bool shaped_ = false;
   Color transparent_ = clFuchsia;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};
