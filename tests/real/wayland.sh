@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# tolvar on Wayland: weston runs nested in Xvfb and the game uses SDL's
+# Wayland driver. The start picture shows, F2 shows the first level, Space
+# starts a round whose red trail grows, and Esc ends the program.
+source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
+
+command -v weston >/dev/null 2>&1 || { echo "SKIP: weston is not installed" >&2; exit $SKIP; }
+[ -e /usr/lib/x86_64-linux-gnu/weston/x11-backend.so ] || ls /usr/lib/*/libweston-*/x11-backend.so >/dev/null 2>&1 ||
+  { echo "SKIP: weston has no X11 backend" >&2; exit $SKIP; }
+
+start_xvfb
+export XDG_RUNTIME_DIR=$TMP/wayland
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+weston --backend=x11-backend.so --socket=tolvar-wl --width=$SCREEN_W --height=$SCREEN_H \
+  --idle-time=0 --no-config >"$OUT_DIR/weston.log" 2>&1 &
+HELPER_PIDS+=($!)
+deadline=$(($(now_ms) + 10000))
+until [ -S "$XDG_RUNTIME_DIR/tolvar-wl" ]; do
+  [ "$(now_ms)" -lt $deadline ] || fail "weston did not start (see $OUT_DIR/weston.log)"
+  sleep 0.05
+done
+sleep 1 # its desktop shell draws the background
+# Weston draws the pointer into its picture: keep it in a corner, off the game.
+xdotool mousemove $((SCREEN_W - 1)) $((SCREEN_H - 1))
+
+prepare_workdir
+(cd "$WORK" && env -u DISPLAY WAYLAND_DISPLAY=tolvar-wl SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
+  "$BIN_DIR/$PROGRAM") >"$OUT_DIR/$PROGRAM.log" 2>&1 &
+PROG_PID=$!
+
+# Weston places the window: find its top left corner, the first pixel of the
+# sky-blue border, and measure everything from there.
+found=
+deadline=$(($(now_ms) + 10000))
+while [ -z "$found" ]; do
+  [ "$(proc_state "$PROG_PID")" != Z ] || { wait_exit 1000; fail "$PROGRAM ended with exit code $PROG_RC"; }
+  [ "$(now_ms)" -lt $deadline ] || fail "the game window did not appear on Wayland"
+  sleep 0.2
+  shot screen
+  found=$(od -An -v -tu1 -w3 "$OUT_DIR/screen.rgb" | awk -v w=$SCREEN_W -v c="$SKY" '
+    $1 " " $2 " " $3 == c && !done { i = NR - 1; print i % w, int(i / w); done = 1 }')
+done
+read -r WIN_X WIN_Y <<<"$found"
+note "the window lies at $WIN_X, $WIN_Y"
+wait_arena Start.bmp start 5000
+keep start
+
+# A click on the border gives the window the keyboard, as on any desktop.
+xdotool mousemove $((WIN_X + 715)) $((WIN_Y + 505)) click 1
+sleep 0.3
+press F2
+wait_arena Level01.bmp new-game 5000
+press space
+sleep 1.5
+shot round
+keep round
+read -r first last _ <<<"$(row_extent round 220 380 709 "$RED")"
+[ "$first" != none ] || fail "no red trail on row 220 after Space"
+[ "$last" -gt 430 ] || fail "the trail ends at x $last after 1.5 s"
+note "trail on row 220 from $first to $last"
+quit_with_escape
+note "PASS: $PROGRAM on Wayland"
