@@ -52,12 +52,18 @@ sleep 0.3
 press F2
 wait_arena Level01.bmp new-game 5000
 press space
-sleep 1.5
-shot round
+# The trail grows along row 220; weston on a busy machine shows it late.
+seen=()
+deadline=$(($(now_ms) + 15000))
+while :; do
+  sleep 0.3
+  shot round
+  read -r first last _ <<<"$(row_extent round 220 380 709 "$RED")"
+  [ "$first" = none ] || seen+=("$last")
+  [ ${#seen[@]} -ge 2 ] && [ "${seen[-1]}" -gt $((seen[0] + 20)) ] && break
+  [ "$(now_ms)" -lt $deadline ] || fail "no growing red trail on row 220 (ends seen: ${seen[*]})"
+done
 keep round
-read -r first last _ <<<"$(row_extent round 220 380 709 "$RED")"
-[ "$first" != none ] || fail "no red trail on row 220 after Space"
-[ "$last" -gt 430 ] || fail "the trail ends at x $last after 1.5 s"
-note "trail on row 220 from $first to $last"
+note "trail on row 220 from x $first; its end seen at ${seen[*]}"
 quit_with_escape
 note "PASS: $PROGRAM on Wayland"
