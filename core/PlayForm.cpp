@@ -82,9 +82,9 @@ void TPlayForm::FormKeyUp(std::uint16_t& Key) {
 void TPlayForm::FormDeactivate() {
   // The platform releases held keys when the focus goes, so a running worm
   // would crash while the player is away. Running means the movement tick is
-  // on under an enabled "PAUZA"; between rounds, paused and after the end
-  // nothing changes.
-  if (Timer1.Enabled() && SpeedButton7.Enabled() && SpeedButton7.Caption() == "PAUZA") {
+  // on under an enabled, not paused pause button; between rounds, paused and
+  // after the end nothing changes.
+  if (Timer1.Enabled() && SpeedButton7.Enabled() && !Paused()) {
     TogglePause();
   }
 }
