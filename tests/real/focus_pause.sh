@@ -7,24 +7,34 @@ source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 PAUSE="580 470 60 30"
 ARENA="10 10 700 450"
 
+# Waits until client rectangle $2 of a fresh screenshot $1 hashes ($3 = is)
+# or does not hash ($3 = not) to $4; fails with message $5 after 10 s.
+wait_hash() {
+  local deadline=$(($(now_ms) + 10000)) h
+  while :; do
+    shot "$1"
+    h=$(region_hash "$1" $2)
+    if [ "$3" = is ] && [ "$h" = "$4" ]; then return 0; fi
+    if [ "$3" = not ] && [ "$h" != "$4" ]; then return 0; fi
+    [ "$(now_ms)" -lt $deadline ] || fail "$5"
+    sleep 0.1
+  done
+}
+
 launch_game
 press F2
 wait_arena Level01.bmp new-game 5000
 
 press space
-sleep 0.3
-shot started
+# The pause button is enabled once the round runs.
+wait_hash started "$PAUSE" not "$(region_hash new-game $PAUSE)" "Space did not start a round"
 running_caption=$(region_hash started $PAUSE)
 # What the pause button looks like with "DÁLE" on it, from the pause command.
 press p
-sleep 0.2
-shot paused-by-p
+wait_hash paused-by-p "$PAUSE" not "$running_caption" "P did not change the pause button"
 paused_caption=$(region_hash paused-by-p $PAUSE)
-[ "$paused_caption" != "$running_caption" ] || fail "P did not change the pause button"
 press p
-sleep 0.4
-shot running
-[ "$(region_hash running $PAUSE)" = "$running_caption" ] || fail "P did not resume the round"
+wait_hash running "$PAUSE" is "$running_caption" "P did not resume the round"
 
 # A small window away from the game takes the keyboard.
 convert -size 40x40 xc:gray "$TMP/other.png"
@@ -36,10 +46,8 @@ until other=$(xdotool search --onlyvisible --name '^other$' 2>/dev/null | head -
   sleep 0.05
 done
 timeout 5 xdotool windowfocus --sync "$other" || fail "the other window does not take the focus"
-sleep 0.3
-shot away
+wait_hash away "$PAUSE" is "$paused_caption" "the pause button does not read DÁLE after the focus went"
 keep away
-[ "$(region_hash away $PAUSE)" = "$paused_caption" ] || fail "the pause button does not read DÁLE after the focus went"
 sleep 0.5
 shot away-later
 [ "$(region_hash away-later $ARENA)" = "$(region_hash away $ARENA)" ] || fail "the worm moves while another window has the focus"
@@ -52,11 +60,9 @@ shot back
 [ "$(region_hash back $PAUSE)" = "$paused_caption" ] || fail "the round resumed by itself"
 
 press p
-sleep 0.5
-shot resumed
+wait_hash resumed "$PAUSE" is "$running_caption" "P did not resume the round after the focus came back"
+wait_hash resumed "$ARENA" not "$(region_hash back $ARENA)" "the worm does not move after P"
 keep resumed
-[ "$(region_hash resumed $PAUSE)" = "$running_caption" ] || fail "P did not resume the round after the focus came back"
-[ "$(region_hash resumed $ARENA)" != "$(region_hash back $ARENA)" ] || fail "the worm does not move after P"
 
 quit_with_escape
 note "PASS: losing the focus pauses a running round of tolvar"
