@@ -42,6 +42,7 @@ void Application::Run() {
   form.Canvas().TakeChanged();
   backend_->OpenWindow(title_, Rect{form.Left, form.Top, Form::kClientWidth, Form::kClientHeight},
                        form.Canvas(), form.TransparentColor);
+  StartTraceEnd();
   windowOpen_ = true;
   shapeDirty_ = false;
   for (;;) {

@@ -13,6 +13,7 @@
 #include "toolkit/Backend.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Form.h"
+#include "toolkit/StartTrace.h"
 
 namespace tk {
 
@@ -31,12 +32,17 @@ class Application {
   // FormCreate as a handler.
   template <typename F, typename... Args>
   F& CreateForm(Args&&... args) {
+    StartTraceMark("form_begin");
     auto form = std::make_unique<F>(*this, std::forward<Args>(args)...);
+    StartTraceMark("form_built");
     form->Loaded();
+    StartTraceMark("device_open");
     F& ref = *form;
     mainForm_ = std::move(form);
     Handle([&ref] { ref.FormCreate(); });
+    StartTraceMark("form_created");
     Paint();
+    StartTraceMark("painted");
     return ref;
   }
 

@@ -3,6 +3,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
+#include "toolkit/StartTrace.h"
 
 namespace tk {
 
@@ -127,6 +128,7 @@ void Label::Paint(Surface& s, const Rect& clip) {
 // --- Image ---------------------------------------------------------------
 
 void Image::LoadFromFile(const std::string& name) {
+  StartTraceSpan span("bmp_load");
   Picture loaded = LoadBmpFile(name);  // throws, leaving the old picture
   picture_ = std::move(loaded);
   Invalidate();
@@ -134,6 +136,7 @@ void Image::LoadFromFile(const std::string& name) {
 
 void Image::Paint(Surface& s, const Rect& clip) {
   if (picture_.Empty()) return;  // the window background shows through
+  StartTraceSpan span("bmp_stretch");
   s.StretchPicture(picture_.rgb.data(), picture_.width, picture_.height, Bounds(), clip);
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <tuple>
 
+#include "toolkit/StartTrace.h"
+
 namespace tk {
 namespace {
 
@@ -24,6 +26,7 @@ std::string FontPattern(const Font& font) {
 }
 
 std::string MatchFile(const std::string& pattern) {
+  StartTraceSpan span("fontconfig");
   if (!FcInit()) return {};
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
   if (!pat) return {};
@@ -64,6 +67,7 @@ class FontCache {
     if (it != fonts_.end()) return it->second.get();
     TTF_Font* f = nullptr;
     const std::string file = MatchFile(FontPattern(font));
+    StartTraceSpan span("ttf_open");
     if (!file.empty()) f = TTF_OpenFont(file.c_str(), font.height);
     if (f && font.bold && !(TTF_GetFontStyle(f) & TTF_STYLE_BOLD)) {
       // The file is already the bold face when fontconfig found one.
@@ -77,7 +81,10 @@ class FontCache {
   }
 
  private:
-  FontCache() { ready_ = TTF_WasInit() || TTF_Init() == 0; }
+  FontCache() {
+    StartTraceSpan span("ttf_init");
+    ready_ = TTF_WasInit() || TTF_Init() == 0;
+  }
   ~FontCache() {
     fonts_.clear();
     if (ready_) TTF_Quit();
@@ -122,6 +129,7 @@ void Blit(Surface& surface, SDL_Surface* rendered, int left, int top, Rect area,
 }
 
 SDL_Surface* Render(TTF_Font* f, const std::string& text, SDL_Color fg, TextQuality quality) {
+  StartTraceSpan span("ttf_render");
   return quality == TextQuality::Exact ? TTF_RenderUTF8_Solid(f, text.c_str(), fg)
                                        : TTF_RenderUTF8_Blended(f, text.c_str(), fg);
 }

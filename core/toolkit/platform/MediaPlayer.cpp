@@ -28,6 +28,7 @@
 
 #include "toolkit/Errors.h"
 #include "toolkit/Midi.h"
+#include "toolkit/StartTrace.h"
 
 namespace tk {
 namespace {
@@ -283,6 +284,7 @@ bool MediaPlayer::Device::SendDue(std::int64_t pos) {
 }
 
 void MediaPlayer::Device::LoadSynth(const std::string& soundFont) {
+  StartTraceSpan span("sound_font");
   LogCapture log;
   settings = new_fluid_settings();
   if (settings == nullptr) {
@@ -339,7 +341,10 @@ void MediaPlayer::Open() {
   QuietFluidSynth();
 
   auto device = std::make_unique<Device>();
-  device->tune = CheckedTune(FileName, ReadTuneFile(FileName));
+  {
+    StartTraceSpan span("tune");
+    device->tune = CheckedTune(FileName, ReadTuneFile(FileName));
+  }
 
   device->output = backend_.OpenAudio(&Device::Render, device.get());
   const int rate = device->output->SampleRate();

@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "toolkit/Application.h"
+#include "toolkit/StartTrace.h"
 #include "toolkit/platform/SdlBackend.h"
 
 namespace tk {
 
 int RunProgram(const std::string& title, const std::function<void(Application&)>& create) {
+  StartTraceMark("main");
   std::unique_ptr<Application> app;
   try {
     app = std::make_unique<Application>(CreateSdlBackend(), title);

@@ -11,6 +11,7 @@
 
 #include "toolkit/Errors.h"
 #include "toolkit/MessageBox.h"
+#include "toolkit/StartTrace.h"
 
 namespace tk {
 
@@ -304,6 +305,7 @@ class SdlBackend : public Backend {
     // Where a renderer draws the window (Wayland), its see-through pixels are
     // transparent ones, which needs a drawing surface with alpha.
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    StartTraceSpan span("sdl_video_init");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       throw Exception(std::string("Cannot start the display: ") + SDL_GetError());
     }
@@ -339,6 +341,7 @@ class SdlBackend : public Backend {
   void OpenWindow(const std::string& title, const Rect& bounds, const Surface& surface,
                   Color transparent) override {
     transparent_ = transparent;
+    StartTraceSpan span("open_window");
     window_ = SDL_CreateShapedWindow(title.c_str(), bounds.left, bounds.top, bounds.width,
                                      bounds.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     shaped_ = window_ != nullptr;
@@ -351,16 +354,21 @@ class SdlBackend : public Backend {
     if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
     shape_ = SDL_CreateRGBSurfaceWithFormat(0, bounds.width, bounds.height, 32,
                                             SDL_PIXELFORMAT_ARGB8888);
+    StartTraceMark("window_created");
     if (shaped_) UpdateShape(surface);
+    StartTraceMark("shape_set");
     SDL_SetWindowPosition(window_, bounds.left, bounds.top);  // the first shape call moves it
     pixels_.Attach(window_, bounds.width, bounds.height,
                    shaped_ ? std::nullopt : std::optional<Color>(transparent));
     surface_ = &surface;
     pixels_.Show(surface, surface.Bounds());
+    StartTraceMark("before_show");
     SDL_ShowWindow(window_);
+    StartTraceMark("shown");
     SDL_SetWindowPosition(window_, bounds.left, bounds.top);
     SDL_RaiseWindow(window_);
     pixels_.Show(surface, surface.Bounds());
+    StartTraceMark("presented");
   }
 
   void Present(const Surface& surface, const Rect& changed, bool shapeChanged) override {
@@ -404,6 +412,7 @@ class SdlBackend : public Backend {
   }
 
   std::unique_ptr<AudioOutput> OpenAudio(AudioRenderFn render, void* user) override {
+    StartTraceSpan span("audio_open");
     auto audio = std::make_unique<SdlAudio>(render, user, &audio_);
     // A driver named by SDL_AUDIODRIVER is the only one tried.
     if (const char* named = SDL_getenv("SDL_AUDIODRIVER"); named != nullptr && *named != '\0') {
@@ -577,6 +586,7 @@ class SdlBackend : public Backend {
 
   void UpdateShape(const Surface& surface) {
     if (!shape_) return;
+    StartTraceSpan span("shape");
     SDL_LockSurface(shape_);
     const std::uint8_t* p = surface.Data();
     for (int y = 0; y < surface.Height(); ++y) {
