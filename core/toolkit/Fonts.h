@@ -28,4 +28,9 @@ void DrawTextCentred(Surface& surface, const Font& font, const std::string& text
 // The width in pixels of `text` (UTF-8) drawn in `font`; 0 when no font opens.
 int TextWidth(const Font& font, const std::string& text);
 
+// Reads fontconfig's set-up and finds the window font's files, regular and
+// bold, on a thread of its own, so that the first captions need not wait for
+// it. Called once at program start; drawing waits for it where it must.
+void PrepareFonts();
+
 }  // namespace tk

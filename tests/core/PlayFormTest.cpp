@@ -13,7 +13,9 @@ namespace {
 // A window with the shared behaviour and rules that only record their calls.
 class RecordingForm : public TPlayForm {
  public:
-  explicit RecordingForm(tk::Application& app) : TPlayForm(app) {
+  // `soundFont`: the music device's sound font file, when not the system's.
+  explicit RecordingForm(tk::Application& app, const std::string& soundFont = "") : TPlayForm(app) {
+    MediaPlayer1.SoundFont = soundFont;
     SetUpCommandButton(SpeedButton1, 10, 70, "NOVÁ HRA");
     SetUpCommandButton(SpeedButton6, 90, 50, "START");
     SetUpCommandButton(SpeedButton7, 580, 60, "PAUZA");
@@ -158,14 +160,33 @@ TEST_F(PlayFormTest, CommandButtonsShowTheHandCursor) {
   EXPECT_EQ(g.backend->CurrentCursor(), tk::Cursor::Default);
 }
 
-TEST_F(PlayFormTest, WithoutTheTuneStartUpFailsBeforeTheStartPicture) {
-  std::remove("Music.mid");
-  auto backend = std::make_unique<tk::HeadlessBackend>();
-  tk::HeadlessBackend* b = backend.get();
-  tk::Application app(std::move(backend), "tolvar");
-  EXPECT_THROW(app.CreateForm<RecordingForm>(), tk::EMCIDeviceError);
-  EXPECT_EQ(app.MainForm(), nullptr);
-  EXPECT_TRUE(b->Messages().empty());
+// Whatever keeps the music device from opening ends the start before
+// FormCreate: no window, and the start picture is never loaded.
+TEST_F(PlayFormTest, WithoutTheMusicDeviceStartUpFailsBeforeTheStartPicture) {
+  const struct {
+    const char* what;
+    const char* removed;  // a file of the working directory
+    const char* soundFont;
+    bool audio;
+  } cases[] = {
+      {"no tune", "Music.mid", "", true},
+      {"no sound font", nullptr, "/nonexistent/GM.sf2", true},
+      {"a sound font that is none", nullptr, "Level1.bmp", true},
+      {"no audio output", nullptr, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::WriteGameFiles();
+    if (c.removed) std::remove(c.removed);
+    auto backend = std::make_unique<tk::HeadlessBackend>();
+    tk::HeadlessBackend* b = backend.get();
+    b->SetAudioAvailable(c.audio);
+    tk::Application app(std::move(backend), "tolvar");
+    EXPECT_THROW(app.CreateForm<RecordingForm>(c.soundFont), tk::EMCIDeviceError);
+    EXPECT_EQ(app.MainForm(), nullptr);
+    EXPECT_TRUE(b->Messages().empty());
+    EXPECT_FALSE(b->WindowOpen());
+  }
 }
 
 }  // namespace

@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# A program started without Music.mid in its working directory never shows
-# its game window: it reports the error in an "Application Error" box and,
-# once the player has dismissed it with Enter, ends with exit code 1.
+# A program started without Music.mid in its working directory, or on a
+# machine without the General MIDI sound font (with "sound-font" as the fifth
+# argument), never shows its game window: it reports the error in an
+# "Application Error" box and, once the player has dismissed it with Enter,
+# ends with exit code 1.
 source "$(dirname "$0")/lib.sh"
 [ -n "$PROGRAM" ] || fail "no program named"
+MISSING=${5:-Music.mid}
+SOUND_FONTS=/usr/share/sounds
+
+if [ "$MISSING" = sound-font ]; then
+  # The sound fonts' folder is hidden behind an empty one, for the program alone.
+  if ! unshare -m --propagation private mount -t tmpfs none "$SOUND_FONTS" 2>/dev/null; then
+    echo "SKIP: cannot hide $SOUND_FONTS in a private mount namespace" >&2
+    exit $SKIP
+  fi
+  start_program() {
+    (cd "$WORK" && SDL_AUDIODRIVER=dummy exec unshare -m --propagation private sh -c \
+      'mount -t tmpfs none "$1" && exec "$0"' "$BIN_DIR/$PROGRAM" "$SOUND_FONTS") \
+      >"$OUT_DIR/$PROGRAM.log" 2>&1 &
+    PROG_PID=$!
+  }
+fi
 
 start_xvfb
 # Every window that is created or mapped on the screen, however briefly. A
@@ -17,7 +35,11 @@ until grep -q '^PropertyNotify' "$OUT_DIR/xev.log"; do
   sleep 0.05
 done
 
-prepare_workdir Music.mid
+if [ "$MISSING" = sound-font ]; then
+  prepare_workdir
+else
+  prepare_workdir Music.mid
+fi
 start_program
 
 box=
@@ -47,6 +69,9 @@ note "$PROGRAM ended with exit code $PROG_RC; output: $(tr '\n' ' ' <"$OUT_DIR/$
 
 [ "$PROG_RC" -eq 1 ] || fail "$PROGRAM ended with exit code $PROG_RC, expected 1"
 [ -n "$box" ] || fail "no \"Application Error\" box was shown"
+if [ "$MISSING" = sound-font ]; then
+  grep -q "sound font" "$OUT_DIR/$PROGRAM.log" || fail "the report does not name the sound font"
+fi
 
 # No window but the error box was ever mapped, and no window of the game
 # window's size was even created.
@@ -59,4 +84,4 @@ for w in $mapped; do
 done
 ! grep -q "width $WIN_W, height $WIN_H" "$OUT_DIR/xev.log" ||
   fail "a $WIN_W x $WIN_H window was created (see $OUT_DIR/xev.log)"
-note "PASS: $PROGRAM without Music.mid"
+note "PASS: $PROGRAM without $MISSING"

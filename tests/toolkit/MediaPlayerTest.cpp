@@ -163,6 +163,32 @@ TEST(MidiFile, TellsWhatIsWrongWithABadFile) {
   }
 }
 
+// ---- Sound font files: chunk headers only ----
+
+std::string Le32(std::uint32_t v) {
+  return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+std::string RiffChunk(const std::string& id, const std::string& body) {
+  return id + Le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+// A sound font with every part in place and each preset table holding
+// `records` zeroed records; `phdrBytes` overrides the size of the first table.
+std::string SoundFontFile(int records = 2, int phdrBytes = -1) {
+  std::string pdta = "pdta";
+  const std::pair<const char*, int> tables[] = {{"phdr", 38}, {"pbag", 4},  {"pmod", 10},
+                                                {"pgen", 4},  {"inst", 22}, {"ibag", 4},
+                                                {"imod", 10}, {"igen", 4},  {"shdr", 46}};
+  for (const auto& [id, size] : tables) {
+    const int bytes = phdrBytes >= 0 && id == std::string("phdr") ? phdrBytes : records * size;
+    pdta += RiffChunk(id, std::string(static_cast<std::size_t>(bytes), '\0'));
+  }
+  return RiffChunk("RIFF", "sfbk" + RiffChunk("LIST", "INFO" + RiffChunk("ifil", Le32(2))) +
+                               RiffChunk("LIST", "sdta" + RiffChunk("smpl", "")) +
+                               RiffChunk("LIST", pdta));
+}
+
 // ---- The device ----
 
 class MediaPlayerTest : public ::testing::Test {
@@ -367,6 +393,8 @@ TEST_F(MediaPlayerTest, CommandsNeedAnOpenDevice) {
 TEST_F(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
   const std::string path = (dir_ / "Music.mid").string();
   const std::string good = FixtureTune();
+  const std::string fakeFont =
+      "Cannot load the General MIDI sound font \"" + (dir_ / "Fake.sf2").string() + "\": ";
   struct Case {
     const char* what;
     std::function<void()> prepare;
@@ -394,12 +422,33 @@ TEST_F(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
       {"no sound font", [&] { player_.SoundFont = "/nonexistent/GM.sf2"; },
        "Cannot open the General MIDI sound font \"/nonexistent/GM.sf2\". No such file or "
        "directory"},
+      {"a folder in place of the sound font", [&] { player_.SoundFont = dir_.string(); },
+       "Cannot open the General MIDI sound font \"" + dir_.string() + "\". Is a directory"},
       {"a sound font that is none",
+       [&] {
+         Write("Fake.sf2", "Hello, world");
+         player_.SoundFont = (dir_ / "Fake.sf2").string();
+       },
+       fakeFont + "not a SoundFont 2 file"},
+      {"a sound font cut short",
+       [&] {
+         const std::string font = SoundFontFile();
+         Write("Fake.sf2", font.substr(0, font.size() - 1));
+         player_.SoundFont = (dir_ / "Fake.sf2").string();
+       },
+       fakeFont + "the file is cut short"},
+      {"a sound font without its samples",
        [&] {
          Write("Fake.sf2", std::string("RIFF\4\0\0\0sfbk", 12));
          player_.SoundFont = (dir_ / "Fake.sf2").string();
        },
-       "Cannot load the General MIDI sound font \"" + (dir_ / "Fake.sf2").string() + "\": ..."},
+       fakeFont + "a part of the file is missing"},
+      {"a sound font with a damaged preset table",
+       [&] {
+         Write("Fake.sf2", SoundFontFile(2, 37));
+         player_.SoundFont = (dir_ / "Fake.sf2").string();
+       },
+       fakeFont + "the preset table phdr is damaged"},
       {"no audio output", [&] { backend_.SetAudioAvailable(false); },
        "No audio output device is available"},
   };
@@ -423,6 +472,22 @@ TEST_F(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
     EXPECT_FALSE(player_.IsOpen());
     EXPECT_EQ(Peak(20), 0.0f);
   }
+}
+
+// The sound font is loaded while the game starts; the file passed the checks
+// at open. A font that FluidSynth refuses even so leaves the device open and
+// silent, and every command goes on working.
+TEST_F(MediaPlayerTest, ASoundFontRefusedAfterTheChecksLeavesTheDeviceSilent) {
+  Write("Fake.sf2", SoundFontFile());
+  player_.SoundFont = (dir_ / "Fake.sf2").string();
+  player_.Open();
+  player_.Play();
+  EXPECT_EQ(Peak(300), 0.0f);
+  EXPECT_EQ(player_.GetMode(), Mode::Playing);
+  player_.Pause();
+  EXPECT_EQ(player_.GetMode(), Mode::Paused);
+  player_.Stop();
+  EXPECT_EQ(player_.GetMode(), Mode::Other);
 }
 
 TEST_F(MediaPlayerTest, OpensByAbsolutePathAndReopens) {

@@ -7,8 +7,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 #include "toolkit/StartTrace.h"
@@ -25,7 +27,7 @@ std::string FontPattern(const Font& font) {
   return families + (font.bold || font.name == "Arial Black" ? ":bold" : "");
 }
 
-std::string MatchFile(const std::string& pattern) {
+std::string MatchNow(const std::string& pattern) {
   StartTraceSpan span("fontconfig");
   if (!FcInit()) return {};
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
@@ -44,6 +46,40 @@ std::string MatchFile(const std::string& pattern) {
   }
   FcPatternDestroy(pat);
   return file;
+}
+
+// Font files by pattern: a game asks for few patterns, at several sizes.
+struct Matches {
+  std::mutex mutex;
+  std::map<std::string, std::string> files;
+  std::shared_future<void> prepared;  // PrepareFonts' work, when it was started
+
+  static Matches& Get() {
+    static Matches m;
+    return m;
+  }
+  std::string Find(const std::string& pattern) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      auto it = files.find(pattern);
+      if (it != files.end()) return it->second;
+    }
+    std::string file = MatchNow(pattern);
+    std::lock_guard<std::mutex> lock(mutex);
+    return files.emplace(pattern, std::move(file)).first->second;
+  }
+};
+
+std::string MatchFile(const std::string& pattern) {
+  Matches& m = Matches::Get();
+  std::shared_future<void> prepared;
+  {
+    std::lock_guard<std::mutex> lock(m.mutex);
+    prepared = m.prepared;
+  }
+  // Two threads reading fontconfig's set-up would each do the work once.
+  if (prepared.valid()) prepared.wait();
+  return m.Find(pattern);
 }
 
 struct FontDeleter {
@@ -95,6 +131,17 @@ class FontCache {
 };
 
 }  // namespace
+
+void PrepareFonts() {
+  Matches& m = Matches::Get();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  if (m.prepared.valid()) return;
+  m.prepared = std::async(std::launch::async, [&m] {
+                 for (bool bold : {false, true}) {
+                   m.Find(FontPattern(Font{"MS Sans Serif", 11, bold, clWindowText}));
+                 }
+               }).share();
+}
 
 namespace {
 

@@ -16,14 +16,19 @@
 
 #include <fcntl.h>
 #include <fluidsynth.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "toolkit/Errors.h"
@@ -128,6 +133,61 @@ MidiTune CheckedTune(const std::string& name, const std::vector<std::uint8_t>& b
   throw EMCIDeviceError("MIDI file " + path + " is damaged: " + check.detail);
 }
 
+std::uint32_t Le32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Why the file at `fd` (`size` bytes) cannot be a SoundFont 2 file, or empty.
+// Only the chunk headers are read: the RIFF form, its INFO, sdta and pdta
+// lists, and the preset tables, each with whole records and inside the file.
+// This is what FluidSynth needs before it reads a sample, and it takes no time.
+std::string SoundFontFault(int fd, std::uint64_t size) {
+  unsigned char h[12];  // a chunk's id, its size and, for a list, its type
+  auto readAt = [&](std::uint64_t pos, std::size_t n = sizeof h) {
+    return ::pread(fd, h, n, static_cast<off_t>(pos)) == static_cast<ssize_t>(n);
+  };
+  if (size < 12 || !readAt(0) || std::memcmp(h, "RIFF", 4) != 0 ||
+      std::memcmp(h + 8, "sfbk", 4) != 0) {
+    return "not a SoundFont 2 file";
+  }
+  const std::uint64_t end = 8 + static_cast<std::uint64_t>(Le32(h + 4));
+  if (end > size) return "the file is cut short";
+  std::uint64_t pdta = 0, pdtaEnd = 0;
+  bool info = false, sdta = false;
+  for (std::uint64_t pos = 12; pos + 12 <= end;) {
+    if (!readAt(pos)) return "the file cannot be read";
+    const std::uint64_t next = pos + 8 + Le32(h + 4);
+    if (next > end) return "the file is cut short";
+    if (std::memcmp(h, "LIST", 4) == 0) {
+      if (std::memcmp(h + 8, "INFO", 4) == 0) info = true;
+      if (std::memcmp(h + 8, "sdta", 4) == 0) sdta = true;
+      if (std::memcmp(h + 8, "pdta", 4) == 0) {
+        pdta = pos + 12;
+        pdtaEnd = next;
+      }
+    }
+    pos = next;
+  }
+  if (!info || !sdta || pdta == 0) return "a part of the file is missing";
+  // The preset tables in their order, with the size of one record.
+  static const struct {
+    const char* id;
+    std::uint32_t record;
+  } kTables[] = {{"phdr", 38}, {"pbag", 4},  {"pmod", 10}, {"pgen", 4}, {"inst", 22},
+                 {"ibag", 4},  {"imod", 10}, {"igen", 4},  {"shdr", 46}};
+  std::uint64_t pos = pdta;
+  for (const auto& t : kTables) {
+    if (pos + 8 > pdtaEnd || !readAt(pos, 8)) return "the preset tables are cut short";
+    const std::uint32_t bytes = Le32(h + 4);
+    if (std::memcmp(h, t.id, 4) != 0 || bytes % t.record != 0 || bytes < t.record ||
+        pos + 8 + bytes > pdtaEnd) {
+      return std::string("the preset table ") + t.id + " is damaged";
+    }
+    pos += 8 + bytes;
+  }
+  return {};
+}
+
 // Sustained and held notes first lose their pedals, then every note goes into
 // its release, so the sound dies away instead of being cut off with a click.
 void ReleaseNotes(fluid_synth_t* synth) {
@@ -185,8 +245,15 @@ struct MediaPlayer::Device {
   int sampleRate = 44100;
 
   fluid_settings_t* settings = nullptr;
-  fluid_synth_t* loading = nullptr;  // the synthesizer while it is being set up
-  // The synthesizer the render function plays; set under the output lock once loaded.
+  // The synthesizer is made and its sound font loaded on a thread of its own,
+  // while the window comes up; the render function takes it over once it is
+  // ready. Until then `loading` and `loaded` belong to the loader, under loadMutex.
+  std::thread loader;
+  std::mutex loadMutex;
+  std::condition_variable loadedCv;
+  bool loaded = false;
+  fluid_synth_t* loading = nullptr;
+  // The synthesizer the render function plays; only the render function sets it.
   fluid_synth_t* synth = nullptr;
   std::unique_ptr<AudioOutput> output;
 
@@ -203,6 +270,7 @@ struct MediaPlayer::Device {
   Device& operator=(const Device&) = delete;
   ~Device() {
     output.reset();  // the render function has stopped for good after this
+    if (loader.joinable()) loader.join();
     if (synth != nullptr) delete_fluid_synth(synth);
     if (loading != nullptr) delete_fluid_synth(loading);
     if (settings != nullptr) delete_fluid_settings(settings);
@@ -222,12 +290,22 @@ struct MediaPlayer::Device {
   // Sends the messages due at frame `pos` of a playing tune; stops the tune at
   // its end. True while the tune plays on.
   bool SendDue(std::int64_t pos);
-  void LoadSynth(const std::string& soundFont);
+  // Settings of the synthesizer and the sound font file it will load, checked
+  // as far as that costs no time. Throws EMCIDeviceError.
+  std::string FindSoundFont(const std::string& soundFont);
+  // Makes the synthesizer and loads `font` on the loader thread.
+  void StartLoading(const std::string& font);
+  void Load(const std::string& font);
+  // The render function's synthesizer once the loader is done: with `wait`
+  // it waits for the loader; null while it is not done, or when it failed.
+  fluid_synth_t* TakeSynth(bool wait);
 };
 
 void MediaPlayer::Device::Render(void* user, float* stereo, int frameCount) {
   Device& d = *static_cast<Device*>(user);
   fluid_synth_t* synth = d.synth;
+  // A tune that is to play waits for its instruments; silence needs none.
+  if (synth == nullptr) synth = d.TakeSynth(d.state.load(std::memory_order_relaxed) == Playing);
   if (synth == nullptr) {
     std::fill(stereo, stereo + 2 * frameCount, 0.0f);
     return;
@@ -283,8 +361,7 @@ bool MediaPlayer::Device::SendDue(std::int64_t pos) {
   return false;
 }
 
-void MediaPlayer::Device::LoadSynth(const std::string& soundFont) {
-  StartTraceSpan span("sound_font");
+std::string MediaPlayer::Device::FindSoundFont(const std::string& soundFont) {
   LogCapture log;
   settings = new_fluid_settings();
   if (settings == nullptr) {
@@ -313,21 +390,71 @@ void MediaPlayer::Device::LoadSynth(const std::string& soundFont) {
     throw EMCIDeviceError("No General MIDI sound font is set up for FluidSynth");
   }
   // FluidSynth only says that it failed; the system knows why.
-  if (::access(font.c_str(), R_OK) != 0) {
-    const int err = errno;
+  const int fd = ::open(font.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (fd >= 0) ::close(fd);
     throw EMCIDeviceError("Cannot open the General MIDI sound font " + Quoted(font) + ". " +
                           std::strerror(err));
   }
+  const std::string fault = S_ISREG(st.st_mode)
+                                ? SoundFontFault(fd, static_cast<std::uint64_t>(st.st_size))
+                                : "not a regular file";
+  ::close(fd);
+  if (!fault.empty()) {
+    throw EMCIDeviceError("Cannot load the General MIDI sound font " + Quoted(font) + ": " + fault);
+  }
+  return font;
+}
 
-  loading = new_fluid_synth(settings);
-  if (loading == nullptr) {
-    throw EMCIDeviceError("Cannot start the FluidSynth synthesizer" + log.Said());
+void MediaPlayer::Device::StartLoading(const std::string& font) {
+  loader = std::thread([this, font] { Load(font); });
+}
+
+void MediaPlayer::Device::Load(const std::string& font) {
+  // The window comes first: on a busy machine the loader gives way to the
+  // thread that shows it. The tune is not needed before the first round.
+  const int tid = static_cast<int>(::syscall(SYS_gettid));
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), ::getpriority(PRIO_PROCESS, 0) + 10);
+  StartTraceSpan span("sound_font");
+  LogCapture log;
+  fluid_synth_t* made = nullptr;
+  std::string failure;
+  {
+    // FluidSynth sets up its shared tables when its first synthesizer is made.
+    static std::mutex making;
+    std::lock_guard<std::mutex> lock(making);
+    made = new_fluid_synth(settings);
   }
-  if (fluid_synth_sfload(loading, font.c_str(), 1) == FLUID_FAILED) {
-    throw EMCIDeviceError("Cannot load the General MIDI sound font " + Quoted(font) + log.Said());
+  if (made == nullptr) {
+    failure = "Cannot start the FluidSynth synthesizer" + log.Said();
+  } else if (fluid_synth_sfload(made, font.c_str(), 1) == FLUID_FAILED) {
+    failure = "Cannot load the General MIDI sound font " + Quoted(font) + log.Said();
+    delete_fluid_synth(made);
+    made = nullptr;
+  } else {
+    // Linear interpolation: at this sample rate the higher orders are not heard.
+    fluid_synth_set_interp_method(made, -1, FLUID_INTERP_LINEAR);
   }
-  // Linear interpolation: at this sample rate the higher orders are not heard.
-  fluid_synth_set_interp_method(loading, -1, FLUID_INTERP_LINEAR);
+  // The file passed the checks at open, so this is rare; the game goes on
+  // without music, and the reason is not lost.
+  if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+  {
+    std::lock_guard<std::mutex> lock(loadMutex);
+    loading = made;
+    loaded = true;
+  }
+  loadedCv.notify_all();
+}
+
+fluid_synth_t* MediaPlayer::Device::TakeSynth(bool wait) {
+  std::unique_lock<std::mutex> lock(loadMutex);
+  if (wait) loadedCv.wait(lock, [this] { return loaded; });
+  if (!loaded) return nullptr;
+  synth = loading;
+  loading = nullptr;
+  return synth;
 }
 
 MediaPlayer::MediaPlayer(Backend& backend) : backend_(backend) {}
@@ -356,12 +483,7 @@ void MediaPlayer::Open() {
     device->frames.push_back((m.timeUs * rate + 500000) / 1000000);
   }
 
-  device->LoadSynth(SoundFont);
-  {
-    Device::Locked lock(*device->output);
-    device->synth = device->loading;
-    device->loading = nullptr;
-  }
+  device->StartLoading(device->FindSoundFont(SoundFont));
   device_ = std::move(device);
   error_ = kOk;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "toolkit/Application.h"
+#include "toolkit/Fonts.h"
 #include "toolkit/StartTrace.h"
 #include "toolkit/platform/SdlBackend.h"
 
@@ -12,6 +13,7 @@ namespace tk {
 
 int RunProgram(const std::string& title, const std::function<void(Application&)>& create) {
   StartTraceMark("main");
+  PrepareFonts();  // while SDL and the X connection come up
   std::unique_ptr<Application> app;
   try {
     app = std::make_unique<Application>(CreateSdlBackend(), title);
