@@ -10,6 +10,8 @@
 #   BENCH_LOOP_REPEAT  how often the 10 s tick-rate run and the pair "bare SDL
 #                      loop, real round" (30 s each) are repeated (default 1)
 #   BENCH_STARTUPS     start-ups timed per game (default 5)
+#   BENCH_STARTUP_PAIRS  starts of each game and of the bare SDL window, taken
+#                      alternately, for the start-up ratio (default 9)
 #   BENCH_GBENCH_ARGS  extra arguments for the Google Benchmark programs
 #   BENCH_NOTES        program starts for the Space-to-first-note figure (default 8)
 set -uo pipefail
@@ -19,6 +21,7 @@ ROOT=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 DATA=$ROOT/data
 LOOP_REPEAT=${BENCH_LOOP_REPEAT:-1}
 STARTUPS=${BENCH_STARTUPS:-5}
+STARTUP_PAIRS=${BENCH_STARTUP_PAIRS:-9}
 OUT=$(mktemp -d /tmp/tolvar-bench-XXXXXX)
 SUMMARY=$OUT/summary.txt
 : >"$SUMMARY"
@@ -208,7 +211,7 @@ done
 section "Start-up and peak memory: $STARTUPS runs per game"
 {
   echo
-  echo "Start-up (exec to window mapped, sound font loaded) and peak RSS, median of $STARTUPS;"
+  echo "Start-up (exec to window mapped) and peak RSS, median of $STARTUPS;"
   echo "each run: F2, Space, 3 s of a round with music, Esc:"
 } >>"$SUMMARY"
 for game in tolvar tolvarduo; do
@@ -289,6 +292,22 @@ section "Space to the first note, through PulseAudio's null sink"
   row "silent gaps >= 5 ms in the first 1.5 s" "$(($(val "$f" first_dropouts) + $(val "$f" next_dropouts)))" "0" "x == 0"
   row "underruns logged by the sound server" "$underruns" "(stream starts and ends too)"
 ) || row "Space -> first note" "n/a" "pulseaudio needed" "0"
+
+# ---------------------------------------------------------------------------
+section "Start-up beside a bare SDL window: $STARTUP_PAIRS starts each, alternately"
+{
+  echo
+  echo "Start-up against the floor (a bare SDL shaped window with an audio stream),"
+  echo "median exec -> map of $STARTUP_PAIRS starts each, taken alternately:"
+} >>"$SUMMARY"
+for game in tolvar tolvarduo; do
+  c=$OUT/$game.compare
+  if [ -x "$BIN/startup_probe" ] && [ -x "$BIN/startup_floor" ]; then
+    (cd "$DATA" && "$BIN/startup_probe" --compare "$STARTUP_PAIRS" "$BIN/$game" "$BIN/startup_floor") | tee "$c"
+  fi
+  row "$game: exec -> map / bare SDL window's" "$(val "$c" ratio)" "<= 1.3" "x <= 1.3"
+  note "$game $(val "$c" game_map_ms_median) ms, floor $(val "$c" floor_map_ms_median) ms; machine $(val "$c" machine_busy_pct) % busy"
+done
 
 echo "load (1/5/15 min) at end: $(load)" | tee -a "$SUMMARY"
 section "Summary"
