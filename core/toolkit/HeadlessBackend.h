@@ -51,12 +51,18 @@ class HeadlessBackend : public Backend {
   void RenderAudio(float* out, int frames);
   // Renders and discards `ms` milliseconds of audio, in small blocks.
   void RenderAudioMs(int ms);
+  // The next `ms` milliseconds of audio. Like RenderAudioMs, whole milliseconds
+  // add up exactly at any rate: a frame left over by one call goes to the next.
+  std::vector<float> RecordAudioMs(int ms);
 
   const std::vector<Message>& Messages() const { return messages_; }
   bool WindowOpen() const { return windowOpen_; }
   Rect WindowBounds() const { return windowBounds_; }
   Cursor CurrentCursor() const { return cursor_; }
-  int SampleRate() const { return 44100; }
+  int SampleRate() const { return sampleRate_; }
+  // The rate of audio outputs opened from now on: 44100 Hz unless set; the
+  // real output runs at 22050 Hz.
+  void SetSampleRate(int rate) { sampleRate_ = rate; }
 
  private:
   friend class HeadlessAudio;
@@ -68,6 +74,10 @@ class HeadlessBackend : public Backend {
   Rect windowBounds_;
   Cursor cursor_ = Cursor::Default;
   bool audioAvailable_ = true;
+  int sampleRate_ = 44100;
+  std::int64_t audioMs_ = 0;  // milliseconds asked of RenderAudioMs and RecordAudioMs
+  // Frames for the next `ms` milliseconds of those.
+  int FramesFor(int ms);
   AudioRenderFn render_ = nullptr;
   void* renderUser_ = nullptr;
 };
