@@ -599,8 +599,8 @@ TEST_P(MediaPlayerTest, ATuneTooLongToKeepIsPlayedLive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, MediaPlayerTest, ::testing::Values(44100, 22050),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::to_string(info.param) + "Hz";
+                         [](const ::testing::TestParamInfo<int>& rate) {
+                           return std::to_string(rate.param) + "Hz";
                          });
 
 }  // namespace
