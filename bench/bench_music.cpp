@@ -105,7 +105,7 @@ void BM_RenderBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Rendering the whole tune into memory, as the worker does after Open.
+// Rendering the whole tune into memory, as the worker does once the window is shown.
 void BM_RenderWholeTune(benchmark::State& state) {
   tk::HeadlessBackend backend;
   backend.SetSampleRate(22050);

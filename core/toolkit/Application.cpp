@@ -44,6 +44,7 @@ void Application::Run() {
                        form.Canvas(), form.TransparentColor);
   windowOpen_ = true;
   shapeDirty_ = false;
+  form.Shown();
   for (;;) {
     const Timer* next = NextDueTimer(std::numeric_limits<std::int64_t>::max());
     Event ev;

@@ -40,8 +40,9 @@ class MediaPlayer {
 
   // How the tune is synthesized; read by Open.
   enum class RenderMode {
-    // Once into memory, by a worker thread from Open on, then replayed; a
-    // sample due before the worker has it is synthesized on the spot. The games.
+    // Once into memory, by a worker thread from StartRendering on, then
+    // replayed; a sample due before the worker has it is synthesized on the
+    // spot. The games.
     Ahead,
     // Once into memory as it is first heard, then replayed (no worker).
     AsHeard,
@@ -86,6 +87,10 @@ class MediaPlayer {
   // stored) when the device is not paused.
   bool Resume();
   bool IsOpen() const { return device_ != nullptr; }
+  // Starts the worker that renders the tune ahead (RenderMode::Ahead only).
+  // The window calls it once it is shown, so rendering never competes with
+  // the start. Throws when not open.
+  void StartRendering();
   // Synthesizes what is still missing of the rendered tune on the calling
   // thread and returns when all of it is in memory; nothing when played live.
   void FinishRendering();

@@ -485,6 +485,7 @@ TEST_P(MediaPlayerTest, SoundIsTheSameHoweverFarRenderingHasGot) {
     SCOPED_TRACE(c.what);
     player_.Rendering = c.mode;
     player_.Open();
+    player_.StartRendering();
     if (c.renderFirst) player_.FinishRendering();
     std::vector<float> heard;
     player_.Play();

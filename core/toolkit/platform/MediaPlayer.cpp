@@ -8,7 +8,7 @@
 //
 // The tune is one fixed file that loops for as long as the game runs, so it is
 // synthesized once into memory (TuneCache) and every pass after that replays
-// the samples: a worker thread renders ahead from Open on, and a sample that is
+// the samples: a worker thread renders ahead once the window is shown, and a sample that is
 // due before the worker has got there is synthesized on the spot by the audio
 // thread, so nothing is ever missed. Pausing and stopping fade the sound out
 // over a few milliseconds, resuming fades it in; at the tune's end the notes
@@ -257,6 +257,7 @@ class TuneCache {
 
   // Renders the rest on a thread of low priority, ahead of playing.
   void StartWorker() {
+    if (worker_.joinable()) return;
     try {
       worker_ = std::thread([this] { Work(); });
     } catch (const std::system_error&) {
@@ -635,9 +636,13 @@ void MediaPlayer::Open() {
     device->synth = device->loading;
     device->loading = nullptr;
   }
-  if (device->cache && Rendering == RenderMode::Ahead) device->cache->StartWorker();
   device_ = std::move(device);
   error_ = kOk;
+}
+
+void MediaPlayer::StartRendering() {
+  Device& d = OpenDevice();
+  if (d.cache && Rendering == RenderMode::Ahead) d.cache->StartWorker();
 }
 
 void MediaPlayer::FinishRendering() {
