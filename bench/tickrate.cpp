@@ -146,21 +146,56 @@ struct RoundRun {
   std::string error;
 };
 
-class RoundForm : public bench::PilotedSolo {
+// A tolvar window driven by a helper timer, the player's hands: F2 a second
+// after it comes up, Space half a second later, then the end at the helper's
+// next tick (the round sets when).
+class DrivenSolo : public bench::PilotedSolo {
  public:
-  RoundForm(tk::Application& app, RoundRun& run)
-      : bench::PilotedSolo(app), Driver(*this), run_(run) {
+  explicit DrivenSolo(tk::Application& app) : bench::PilotedSolo(app), Driver(*this) {
     Driver.OnTimer = [this] { Drive(); };
     Driver.SetInterval(1000);  // the window comes up first
     Driver.SetEnabled(true);
+  }
+
+  tk::Timer Driver;
+
+ protected:
+  // Just before Space: the round sets the helper's next tick as a watchdog, so
+  // a round that ends early (a crash) does not leave the program waiting for ever.
+  virtual void BeforeSpace() = 0;
+  virtual void AfterSpace() {}
+  bool SpacePressed() const { return stage_ >= 2; }
+
+ private:
+  void Drive() {
+    switch (stage_++) {
+      case 0:
+        Press(vk::F2);
+        Driver.SetInterval(500);
+        break;
+      case 1:
+        BeforeSpace();
+        Press(vk::Space);  // starts Timer1 and the one-second clock
+        AfterSpace();
+        break;
+      default:
+        End();
+    }
+  }
+  virtual void End() { App().Terminate(0); }
+
+  int stage_ = 0;
+};
+
+class RoundForm : public DrivenSolo {
+ public:
+  RoundForm(tk::Application& app, RoundRun& run) : DrivenSolo(app), run_(run) {
     auto clock = Timer2.OnTimer;
     Timer2.OnTimer = [this, clock] {
       clock();
-      if (stage_ == 2 && Label1.Visible()) Banner();
+      if (SpacePressed() && !bannerSeen_ && Label1.Visible()) Banner();
     };
   }
-
-  tk::Timer Driver;  // the player's hands: F2, then Space, then the end
 
   void Timer1Timer() override {
     run_.log.Begin();
@@ -169,43 +204,24 @@ class RoundForm : public bench::PilotedSolo {
   }
 
  private:
-  void Press(int key) {
-    std::uint16_t k = static_cast<std::uint16_t>(key);
-    FormKeyDown(k);
-    FormKeyUp(k);
-  }
-
-  void Drive() {
-    switch (stage_++) {
-      case 0:
-        Press(vk::F2);
-        Driver.SetInterval(500);
-        break;
-      case 1:
-        // A watchdog: a round that ends without the banner (a crash) must
-        // not leave the program waiting for ever.
-        Driver.SetInterval(45000);
-        run_.mallocsAtSpace = bench::tMallocs;
-        run_.space = bench::Mark::Take();
-        run_.timerOn = run_.space.ns;
-        Press(vk::Space);  // starts Timer1 and the one-second clock
-        break;
-      default:
-        App().Terminate(0);
-    }
+  void BeforeSpace() override {
+    Driver.SetInterval(45000);
+    run_.mallocsAtSpace = bench::tMallocs;
+    run_.space = bench::Mark::Take();
+    run_.timerOn = run_.space.ns;
   }
 
   void Banner() {
     run_.banner = bench::Mark::Take();
     run_.mallocsAtBanner = bench::tMallocs;
     run_.livesAtBanner = Lives;
-    stage_ = 3;
+    bannerSeen_ = true;
     Driver.SetInterval(300);
     Driver.SetEnabled(true);
   }
 
   RoundRun& run_;
-  int stage_ = 0;
+  bool bannerSeen_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -224,18 +240,12 @@ struct MusicRun {
   bool done = false;
 };
 
-class MusicForm : public bench::PilotedSolo {
+class MusicForm : public DrivenSolo {
  public:
-  MusicForm(tk::Application& app, MusicRun& run)
-      : bench::PilotedSolo(app), Driver(*this), run_(run) {
+  MusicForm(tk::Application& app, MusicRun& run) : DrivenSolo(app), run_(run) {
     if (run.live) MediaPlayer1.Rendering = tk::MediaPlayer::RenderMode::Live;
     run_.created = bench::NowNs();
-    Driver.OnTimer = [this] { Drive(); };
-    Driver.SetInterval(1000);  // the window comes up first
-    Driver.SetEnabled(true);
   }
-
-  tk::Timer Driver;
 
   void Timer1Timer() override {
     const std::int64_t now = bench::NowNs();
@@ -270,36 +280,19 @@ class MusicForm : public bench::PilotedSolo {
   }
 
  private:
-  void Press(int key) {
-    std::uint16_t k = static_cast<std::uint16_t>(key);
-    FormKeyDown(k);
-    FormKeyUp(k);
+  void BeforeSpace() override {
+    run_.tuneMs = MediaPlayer1.Length();
+    run_.renderedAtSpace = MediaPlayer1.Rendered();
+    Driver.SetInterval(static_cast<int>(run_.tuneMs + 30000));
+    run_.space = bench::Mark::Take();
   }
-
-  void Drive() {
-    switch (stage_++) {
-      case 0:
-        Press(vk::F2);
-        Driver.SetInterval(500);
-        break;
-      case 1:
-        run_.tuneMs = MediaPlayer1.Length();
-        run_.renderedAtSpace = MediaPlayer1.Rendered();
-        // A watchdog: a round that ends early (a crash) must not leave the
-        // program waiting for ever.
-        Driver.SetInterval(static_cast<int>(run_.tuneMs + 30000));
-        run_.space = bench::Mark::Take();
-        Press(vk::Space);
-        KeepClock(false);  // the round lasts until this program ends it
-        break;
-      default:
-        run_.livesAtEnd = Lives;
-        App().Terminate(0);
-    }
+  void AfterSpace() override { KeepClock(false); }  // the round lasts until this program ends it
+  void End() override {
+    run_.livesAtEnd = Lives;
+    App().Terminate(0);
   }
 
   MusicRun& run_;
-  int stage_ = 0;
   std::int64_t lastPos_ = 0;
   int wipe_ = 0;  // 1: the arena is being wiped, 2: the worm has started again
 };

@@ -276,9 +276,10 @@ class TuneCache {
   static constexpr int kPiece = 256;  // frames synthesized per call
 
   void Work() {
-    // Behind everything else of the game: the window comes first, and the
-    // audio thread synthesizes anything it needs before the worker has it.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    // Behind the game's own threads, which always come first: the audio
+    // thread synthesizes anything it needs before the worker has it. Not the
+    // lowest priority, which a busy machine would starve for seconds.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     while (!quit_.load(std::memory_order_relaxed) && !Finished()) {
       std::lock_guard<std::mutex> lock(mutex_);
       RenderLocked(ready_.load(std::memory_order_relaxed) + kWorkerPiece);
