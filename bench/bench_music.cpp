@@ -119,7 +119,7 @@ void BM_RenderWholeTune(benchmark::State& state) {
     player.FinishRendering();
   }
   state.counters["tune_s"] = player.Length() / 1000.0;
-  state.counters["peak_rss_MB"] = PeakRssMb();
+  state.counters["peak_rss_MB"] = fixture::PeakRssMb();
 }
 BENCHMARK(BM_RenderWholeTune)->Unit(benchmark::kMillisecond)->Iterations(3);
 
