@@ -78,13 +78,12 @@ void DrawWorm(Canvas& c, int x, int y, int segments, int dir, Rgb colour, int ph
          Minus(Circle(mx, my, 6.5 * k), Circle(mx, my - 2.2 * k, 6.5 * k)), Solid(dark));
   if (crown) {
     const double cx = hx, top = hy - hr - 16 * k;
-    c.Fill(int(cx) - int(16 * k), int(top) - int(6 * k), int(cx) + int(17 * k),
-           int(top) + int(20 * k),
-           Polygon({cx - 13 * k, top + 16 * k, cx - 13 * k, top + 2 * k, cx - 6 * k, top + 9 * k,
-                    cx, top - 1 * k, cx + 6 * k, top + 9 * k, cx + 13 * k, top + 2 * k,
-                    cx + 13 * k, top + 16 * k}),
-           VerticalGradient(int(top), Rgb{255, 232, 110}, int(top) + int(16 * k),
-                            Rgb{214, 150, 20}));
+    c.Fill(
+        int(cx) - int(16 * k), int(top) - int(6 * k), int(cx) + int(17 * k), int(top) + int(20 * k),
+        Polygon({cx - 13 * k, top + 16 * k, cx - 13 * k, top + 2 * k, cx - 6 * k, top + 9 * k, cx,
+                 top - 1 * k, cx + 6 * k, top + 9 * k, cx + 13 * k, top + 2 * k, cx + 13 * k,
+                 top + 16 * k}),
+        VerticalGradient(int(top), Rgb{255, 232, 110}, int(top) + int(16 * k), Rgb{214, 150, 20}));
     c.Fill(int(cx) - m4, int(top) + m5, int(cx) + m5, int(top) + int(14 * k),
            Circle(cx, top + 10 * k, 2.5 * k), Solid(Rgb{220, 30, 60}));
   }
