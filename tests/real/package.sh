@@ -29,7 +29,7 @@ for program in tolvar tolvarduo; do
   desktop=$ROOTFS/usr/share/applications/$program.desktop
   out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate $program.desktop: $out"
   [ -z "$out" ] || fail "desktop-file-validate $program.desktop: $out"
-  grep -qx "Exec=$program" "$desktop" && [ -x "$ROOTFS/usr/games/$program" ] ||
+  grep -qx "Exec=/usr/games/$program" "$desktop" && [ -x "$ROOTFS/usr/games/$program" ] ||
     fail "$program.desktop does not start /usr/games/$program"
   # The one finding accepted: the project has no domain for a reverse-DNS ID.
   out=$(appstreamcli validate --no-net --pedantic "$ROOTFS/usr/share/metainfo/$program.metainfo.xml" 2>&1 || true)
