@@ -13,6 +13,7 @@
 #include "toolkit/Backend.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Form.h"
+#include "toolkit/Icon.h"
 
 namespace tk {
 
@@ -91,9 +92,10 @@ class Application {
   Cursor cursor_ = Cursor::Default;
 };
 
-// Runs a program: creates the SDL backend and the application, lets `create`
-// make the main form, runs the loop, and turns an error that escapes start-up
-// into the last-resort report. Returns the exit code.
-int RunProgram(const std::string& title, const std::function<void(Application&)>& create);
+// Runs a program: creates the SDL backend with the window icon `icon` and the
+// application, lets `create` make the main form, runs the loop, and turns an
+// error that escapes start-up into the last-resort report. Returns the exit code.
+int RunProgram(const std::string& title, const Icon& icon,
+               const std::function<void(Application&)>& create);
 
 }  // namespace tk

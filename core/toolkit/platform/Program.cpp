@@ -9,10 +9,11 @@
 
 namespace tk {
 
-int RunProgram(const std::string& title, const std::function<void(Application&)>& create) {
+int RunProgram(const std::string& title, const Icon& icon,
+               const std::function<void(Application&)>& create) {
   std::unique_ptr<Application> app;
   try {
-    app = std::make_unique<Application>(CreateSdlBackend(), title);
+    app = std::make_unique<Application>(CreateSdlBackend(icon), title);
     create(*app);
     app->Run();
   } catch (const ProgramEnded& end) {

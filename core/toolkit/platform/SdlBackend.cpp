@@ -298,7 +298,7 @@ class SdlAudio : public AudioOutput {
 
 class SdlBackend : public Backend {
  public:
-  SdlBackend() {
+  explicit SdlBackend(const Icon& icon) : icon_(icon) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Where a renderer draws the window (Wayland), its see-through pixels are
@@ -349,6 +349,7 @@ class SdlBackend : public Backend {
                                  bounds.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     }
     if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+    SetIcon();
     shape_ = SDL_CreateRGBSurfaceWithFormat(0, bounds.width, bounds.height, 32,
                                             SDL_PIXELFORMAT_ARGB8888);
     if (shaped_) UpdateShape(surface);
@@ -595,6 +596,18 @@ class SdlBackend : public Backend {
     SDL_SetWindowShape(window_, shape_, &mode);
   }
 
+  // The window manager's icon (_NET_WM_ICON on X11); SDL copies the pixels.
+  void SetIcon() {
+    if (!icon_.rgba || icon_.width <= 0 || icon_.height <= 0) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(icon_.rgba),
+                                                        icon_.width, icon_.height, 32,
+                                                        icon_.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;  // a window without its icon still plays
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+  }
+
+  Icon icon_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* shape_ = nullptr;
   WindowPixels pixels_;
@@ -608,8 +621,8 @@ class SdlBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend() {
-  return std::make_unique<SdlBackend>();
+std::unique_ptr<Backend> CreateSdlBackend(const Icon& icon) {
+  return std::make_unique<SdlBackend>(icon);
 }
 
 }  // namespace tk
