@@ -55,6 +55,14 @@ std::vector<std::uint8_t> PlainBmp(int w, int h, tk::Color c);
 // A 700 x 450 arena: white inside, a `border`-pixel frame of `wall` colour.
 std::vector<std::uint8_t> ArenaBmp(int border = 0, tk::Color wall = tk::Color{0, 128, 0});
 
+// Every BMP layout the decoder reads, each a 2 x 2 picture: red, green on the
+// top row; green, red below.
+struct BmpFormat {
+  const char* name;
+  std::vector<std::uint8_t> file;
+};
+std::vector<BmpFormat> BmpFormats();
+
 // Standard MIDI Files built byte by byte, held in strings.
 namespace midi {
 // A number as four bytes, most significant first.

@@ -23,27 +23,6 @@ void Put32(Bytes& v, std::size_t at, std::uint32_t x) {
   Put16(v, at + 2, x >> 16);
 }
 
-// A BMP with a 40-byte header, `bpp` bits a pixel, the given palette (BGRA
-// quads) and raw rows (bottom-up unless height < 0).
-Bytes MakeBmp(int w, int h, int bpp, const Bytes& palette, const Bytes& rows, int compression = 0) {
-  Bytes v(54, 0);
-  v[0] = 'B';
-  v[1] = 'M';
-  const std::uint32_t offset = 54 + static_cast<std::uint32_t>(palette.size());
-  Put32(v, 2, offset + static_cast<std::uint32_t>(rows.size()));
-  Put32(v, 10, offset);
-  Put32(v, 14, 40);
-  Put32(v, 18, static_cast<std::uint32_t>(w));
-  Put32(v, 22, static_cast<std::uint32_t>(h));
-  Put16(v, 26, 1);
-  Put16(v, 28, static_cast<std::uint32_t>(bpp));
-  Put32(v, 30, static_cast<std::uint32_t>(compression));
-  Put32(v, 46, bpp <= 8 ? static_cast<std::uint32_t>(palette.size() / 4) : 0);
-  v.insert(v.end(), palette.begin(), palette.end());
-  v.insert(v.end(), rows.begin(), rows.end());
-  return v;
-}
-
 tk::Color At(const tk::Picture& p, int x, int y) {
   const std::uint8_t* q = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
   return {q[0], q[1], q[2]};
@@ -51,28 +30,8 @@ tk::Color At(const tk::Picture& p, int x, int y) {
 
 const tk::Color kRedC{255, 0, 0}, kGreenC{0, 255, 0};
 
-struct FormatCase {
-  const char* name;
-  Bytes file;
-};
-
-// Every case is a 2 x 2 picture: red, green on the top row; green, red below.
-std::vector<FormatCase> Formats() {
-  const Bytes pal = {0, 0, 255, 0, 0, 255, 0, 0};  // 0 = red, 1 = green (BGRA)
-  return {
-      {"1-bit", MakeBmp(2, 2, 1, pal, {0x80, 0, 0, 0, 0x40, 0, 0, 0})},
-      {"4-bit", MakeBmp(2, 2, 4, pal, {0x10, 0, 0, 0, 0x01, 0, 0, 0})},
-      {"8-bit", MakeBmp(2, 2, 8, pal, {1, 0, 0, 0, 0, 1, 0, 0})},
-      {"24-bit", MakeBmp(2, 2, 24, {}, {0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0})},
-      {"24-bit top-down",
-       MakeBmp(2, -2, 24, {}, {0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0})},
-      {"32-bit", MakeBmp(2, 2, 32, {}, {0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0})},
-      {"16-bit 555", MakeBmp(2, 2, 16, {}, {0xE0, 0x03, 0x00, 0x7C, 0x00, 0x7C, 0xE0, 0x03})},
-  };
-}
-
 TEST(Bmp, DecodesEveryCommonFormat) {
-  for (const auto& c : Formats()) {
+  for (const auto& c : fixture::BmpFormats()) {
     SCOPED_TRACE(c.name);
     const tk::Picture p = tk::DecodeBmp(c.file.data(), c.file.size());
     ASSERT_EQ(p.width, 2);
