@@ -2,7 +2,7 @@
 // it refuses, for heavy_tunes.sh to measure the games with:
 //
 //   heavy_tune most-events FILE   as many events as a tune may hold, note on and
-//                                 off pairs as densely as allowed (about 50 s)
+//                                 off pairs as densely as allowed (about 26 s)
 //   heavy_tune densest FILE       a tune of 0 s with as many notes as allowed; the
 //                                 games start it again on every movement tick
 //   heavy_tune flood FILE         16 MB of program changes, all at 0 s: refused

@@ -41,9 +41,9 @@ enum class MidiFault {
 // hundred messages, while one MIDI cable carries at most about 1,500 a second.
 //
 // Events held (channel, system exclusive and tempo events): each costs about
-// 70 bytes while the file is read and sorted, so a tune at the limit peaks
-// near 70 MB, well inside what the game can afford.
-constexpr std::size_t kMaxTuneEvents = 1000000;
+// 70 bytes while the file is read and sorted, so a tune at the limit needs
+// about 35 MB more and reads in a fraction of a second.
+constexpr std::size_t kMaxTuneEvents = 500000;
 // Messages in any one second of playing, the tune looping from its end back
 // to its start; sending them is the synthesizer's work on the audio thread.
 constexpr std::size_t kMaxMessagesPerSecond = 20000;
