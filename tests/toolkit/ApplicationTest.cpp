@@ -175,11 +175,10 @@ TEST_F(AppTest, AnErrorThatIsNotTheToolkitsIsShownTooAndTheLoopGoesOn) {
 }
 
 TEST(RunProgram, AnErrorThatIsNotTheToolkitsEndsStartUpWithTheLastResortReport) {
-  // No display and no sound: the report's box fails at once instead of waiting.
+  // The tests run with the dummy video driver (tests/CMakeLists.txt); with no
+  // display either, the report's box fails at once instead of waiting.
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   testing::internal::CaptureStderr();
   const int code = tk::RunProgram("tolvar", [](tk::Application&) { throw std::bad_alloc(); });
   const std::string err = testing::internal::GetCapturedStderr();
