@@ -151,18 +151,16 @@ std::vector<std::uint8_t> Bmp24(int w, int h, const std::function<tk::Color(int,
   return v;
 }
 
-namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-void Set16(Bytes& v, std::size_t at, std::uint32_t x) {
+void Set16(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
   v[at] = x & 0xFF;
   v[at + 1] = (x >> 8) & 0xFF;
 }
-void Set32(Bytes& v, std::size_t at, std::uint32_t x) {
+void Set32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
   Set16(v, at, x & 0xFFFF);
   Set16(v, at + 2, x >> 16);
 }
+
+using Bytes = std::vector<std::uint8_t>;
 
 // A BMP with a 40-byte header, `bpp` bits a pixel, the given palette (BGRA
 // quads) and raw rows (bottom-up unless height < 0).
@@ -183,8 +181,6 @@ Bytes MakeBmp(int w, int h, int bpp, const Bytes& palette, const Bytes& rows) {
   v.insert(v.end(), rows.begin(), rows.end());
   return v;
 }
-
-}  // namespace
 
 std::vector<BmpFormat> BmpFormats() {
   const Bytes pal = {0, 0, 255, 0, 0, 255, 0, 0};  // 0 = red, 1 = green (BGRA)

@@ -14,14 +14,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put16(Bytes& v, std::size_t at, std::uint32_t x) {
-  v[at] = x & 0xFF;
-  v[at + 1] = (x >> 8) & 0xFF;
-}
-void Put32(Bytes& v, std::size_t at, std::uint32_t x) {
-  Put16(v, at, x & 0xFFFF);
-  Put16(v, at + 2, x >> 16);
-}
+using fixture::Set16;
+using fixture::Set32;
+using fixture::MakeBmp;
 
 tk::Color At(const tk::Picture& p, int x, int y) {
   const std::uint8_t* q = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
@@ -55,23 +50,23 @@ TEST(Bmp, RejectsDamagedFiles) {
   cases.push_back({"header only", Bytes(good.begin(), good.begin() + 30)});
   cases.push_back({"truncated pixels", Bytes(good.begin(), good.end() - 5)});
   Bytes zeroWidth = good;
-  Put32(zeroWidth, 18, 0);
+  Set32(zeroWidth, 18, 0);
   cases.push_back({"zero width", zeroWidth});
   Bytes badBpp = good;
-  Put16(badBpp, 28, 7);
+  Set16(badBpp, 28, 7);
   cases.push_back({"7 bits a pixel", badBpp});
   Bytes rle = good;
-  Put32(rle, 30, 1);
+  Set32(rle, 30, 1);
   cases.push_back({"compressed", rle});
   Bytes offsetPastEnd = good;
-  Put32(offsetPastEnd, 10, 1000000);
+  Set32(offsetPastEnd, 10, 1000000);
   cases.push_back({"pixel offset past the end", offsetPastEnd});
   Bytes hugeHeader = good;  // claims 20000 x 20000 in a file of a few bytes
-  Put32(hugeHeader, 18, 20000);
-  Put32(hugeHeader, 22, 20000);
+  Set32(hugeHeader, 18, 20000);
+  Set32(hugeHeader, 22, 20000);
   cases.push_back({"huge size claimed", hugeHeader});
   Bytes negativeWidth = good;
-  Put32(negativeWidth, 18, static_cast<std::uint32_t>(-4));
+  Set32(negativeWidth, 18, static_cast<std::uint32_t>(-4));
   cases.push_back({"negative width", negativeWidth});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,8 +83,8 @@ TEST(Bmp, HugeClaimedSizeFailsWithoutABigAllocation) {
   fixture::WorkDir dir;
   // A header claiming 20000 x 20000 on a few bytes of pixels.
   Bytes claimed = fixture::PlainBmp(4, 3, tk::clWhite);
-  Put32(claimed, 18, 20000);
-  Put32(claimed, 22, 20000);
+  Set32(claimed, 18, 20000);
+  Set32(claimed, 22, 20000);
   // One bit a pixel, every row present: 8 MB of file for 64 million pixels,
   // four times the largest picture accepted, 192 MB once decoded.
   const int side = 8192;
