@@ -162,11 +162,11 @@ TEST_F(AppTest, AnErrorThatIsNotTheToolkitsIsShownTooAndTheLoopGoesOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    backend->ClearMessages();
+    const std::size_t before = backend->Messages().size();
     app->KeyDown(c.key);
-    ASSERT_EQ(backend->Messages().size(), 1u);
-    EXPECT_EQ(backend->Messages()[0].title, "tolvar");
-    EXPECT_EQ(backend->Messages()[0].text, c.text);
+    ASSERT_EQ(backend->Messages().size(), before + 1);
+    EXPECT_EQ(backend->Messages().back().title, "tolvar");
+    EXPECT_EQ(backend->Messages().back().text, c.text);
     EXPECT_EQ(backend->Log().back(), "tolvar: " + c.text);
   }
   form->fast.SetEnabled(true);
