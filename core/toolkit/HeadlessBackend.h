@@ -21,6 +21,7 @@ class HeadlessBackend : public Backend {
   void ShowMessage(const std::string& title, const std::string& text) override {
     messages_.push_back({title, text});
   }
+  void LogError(const std::string& line) override { log_.push_back(line); }
   void OpenWindow(const std::string&, const Rect& bounds, const Surface&, Color) override {
     windowOpen_ = true;
     windowBounds_ = bounds;
@@ -56,6 +57,8 @@ class HeadlessBackend : public Backend {
   std::vector<float> RecordAudioMs(int ms);
 
   const std::vector<Message>& Messages() const { return messages_; }
+  // The lines written to the error log.
+  const std::vector<std::string>& Log() const { return log_; }
   bool WindowOpen() const { return windowOpen_; }
   Rect WindowBounds() const { return windowBounds_; }
   Cursor CurrentCursor() const { return cursor_; }
@@ -69,6 +72,7 @@ class HeadlessBackend : public Backend {
   std::int64_t now_ = 0;
   ScreenSize screen_{1024, 768};
   std::vector<Message> messages_;
+  std::vector<std::string> log_;
   std::deque<Event> pending_;
   bool windowOpen_ = false;
   Rect windowBounds_;

@@ -163,6 +163,58 @@ TEST(MidiFile, TellsWhatIsWrongWithABadFile) {
   }
 }
 
+// A tune of `count` program changes `gapTicks` apart, then a rest of
+// `restTicks`, at 96 ticks a quarter note of 0.5 s (192 ticks a second); two
+// bytes a message by running status, as the smallest files that hold many
+// messages are made.
+std::string Flood(std::size_t count, std::uint32_t gapTicks, std::uint32_t restTicks = 0) {
+  std::string track = Ev(0, {0xC0, 0});
+  for (std::size_t i = 1; i < count; ++i) track += Ev(gapTicks, {1});
+  return Smf(0, 96, {track + EndOfTrack(restTicks)});
+}
+
+TEST(MidiFile, RefusesATuneThatCostsMoreThanAnyTuneDoes) {
+  const std::string tooMany =
+      "it holds more than " + std::to_string(tk::kMaxTuneEvents) + " events";
+  const std::string tooDense = "it sends more than " + std::to_string(tk::kMaxMessagesPerSecond) +
+                               " messages in one second of playing";
+  const std::size_t perSecond = tk::kMaxMessagesPerSecond;
+  std::string wrapping = Ev(0, {0xC0, 0});
+  for (std::size_t i = 1; i <= perSecond / 2; ++i) wrapping += Ev(0, {1});
+  wrapping += Ev(380, {0xC0, 0});
+  for (std::size_t i = 1; i < perSecond / 2; ++i) wrapping += Ev(0, {1});
+  wrapping = Smf(0, 96, {wrapping + EndOfTrack(4)});
+  const struct {
+    const char* what;
+    std::string file;
+    const std::string* refusal;  // nullptr: accepted
+  } cases[] = {
+      {"as many events as a tune may hold", Flood(tk::kMaxTuneEvents, 1), nullptr},
+      {"one event more", Flood(tk::kMaxTuneEvents + 1, 1), &tooMany},
+      {"a second's worth at one moment of a 2 s tune", Flood(perSecond, 0, 384), nullptr},
+      {"one message more", Flood(perSecond + 1, 0, 384), &tooDense},
+      // The tune starts over at its end: the first messages of a round count
+      // with the last ones of the round before.
+      {"half at the start and half just before the end", wrapping, &tooDense},
+      // A tune of 0 s plays fifty times a second: 51 rounds touch one second.
+      {"a tune of 0 s with a few messages", Flood(perSecond / 51, 0), nullptr},
+      {"a tune of 0 s with more", Flood(perSecond / 51 + 1, 0), &tooDense},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tk::MidiTune tune;
+    const std::vector<std::uint8_t> bytes = Bytes(c.file);
+    const tk::MidiCheck check = tk::ReadMidi(bytes.data(), bytes.size(), tune);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(check.ok()) << check.detail;
+    } else {
+      EXPECT_EQ(check.fault, tk::MidiFault::TooCostly);
+      EXPECT_EQ(check.detail, *c.refusal);
+      EXPECT_TRUE(tune.messages.empty());
+    }
+  }
+}
+
 // ---- The device ----
 
 // Every test of the device runs at the headless default of 44100 Hz and at
@@ -421,6 +473,15 @@ TEST_P(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
       {"damaged", [&] { Write("Music.mid", Smf(0, 96, {Ev(0, {0xF4})})); },
        "MIDI file \"" + path +
            "\" is damaged: in track 1, status byte 0xF4 is not allowed in a file"},
+      {"a named pipe in its place",
+       [&] {
+         fs::remove(dir_ / "Music.mid");
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+       },
+       "File \"" + path + "\" is not a regular file"},
+      {"thousands of messages at 0 s", [&] { Write("Music.mid", Flood(4000, 0)); },
+       "MIDI file \"" + path +
+           "\" is too heavy to play: it sends more than 20000 messages in one second of playing"},
       {"no sound font", [&] { player_.SoundFont = "/nonexistent/GM.sf2"; },
        "Cannot open the General MIDI sound font \"/nonexistent/GM.sf2\". No such file or "
        "directory"},

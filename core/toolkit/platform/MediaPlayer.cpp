@@ -22,9 +22,7 @@
 // cache has a lock of its own, held only while the synthesizer renders into it.
 #include "toolkit/MediaPlayer.h"
 
-#include <fcntl.h>
 #include <fluidsynth.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +38,7 @@
 #include <sys/resource.h>
 
 #include "toolkit/Errors.h"
+#include "toolkit/FileReader.h"
 #include "toolkit/Midi.h"
 
 namespace tk {
@@ -100,35 +99,17 @@ std::string Quoted(const std::string& path) {
 
 // The whole tune file, or EMCIDeviceError with the system's reason.
 std::vector<std::uint8_t> ReadTuneFile(const std::string& name) {
-  // Non-blocking so that a pipe in the tune's place cannot hang the start.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) FailToRead(name, errno);
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) FailToRead(name, errno);
-  if (S_ISDIR(st.st_mode)) FailToRead(name, EISDIR);
-  if (!S_ISREG(st.st_mode)) {
-    throw EMCIDeviceError("File " + Quoted(FullPath(name)) + " is not a regular file");
+  FileRead file = ReadBoundedFile(name, kMaxTuneBytes);
+  if (file.error != 0) FailToRead(name, file.error);
+  switch (file.refusal) {
+    case FileRead::Refusal::None:
+      break;
+    case FileRead::Refusal::NotRegular:
+      throw EMCIDeviceError("File " + Quoted(FullPath(name)) + " is not a regular file");
+    case FileRead::Refusal::TooLarge:
+      throw EMCIDeviceError("File " + Quoted(FullPath(name)) + " is too large for a MIDI tune");
   }
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxTuneBytes) {
-    throw EMCIDeviceError("File " + Quoted(FullPath(name)) + " is too large for a MIDI tune");
-  }
-
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailToRead(name, errno);
-    if (n == 0) break;  // the file shrank while we read it; the check will tell
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
+  return std::move(file.bytes);
 }
 
 MidiTune CheckedTune(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -142,6 +123,8 @@ MidiTune CheckedTune(const std::string& name, const std::vector<std::uint8_t>& b
       throw EMCIDeviceError("File " + path + " is not a MIDI file");
     case MidiFault::Truncated:
       throw EMCIDeviceError("MIDI file " + path + " is cut short: " + check.detail);
+    case MidiFault::TooCostly:
+      throw EMCIDeviceError("MIDI file " + path + " is too heavy to play: " + check.detail);
     case MidiFault::Malformed:
       break;
   }
@@ -619,12 +602,10 @@ void MediaPlayer::Open() {
   device->output = backend_.OpenAudio(&Device::Render, device.get());
   const int rate = device->output->SampleRate();
   device->sampleRate = rate;
-  device->lengthMs = (device->tune.lengthUs + 999) / 1000;
-  device->endFrame = (device->lengthMs * rate + 999) / 1000;
-  device->frames.reserve(device->tune.messages.size());
-  for (const MidiMessage& m : device->tune.messages) {
-    device->frames.push_back((m.timeUs * rate + 500000) / 1000000);
-  }
+  TuneFrames times = FramesOf(device->tune, rate);
+  device->frames = std::move(times.due);
+  device->lengthMs = times.lengthMs;
+  device->endFrame = times.endFrame;
 
   device->LoadSynth(SoundFont);
   if (Rendering != RenderMode::Live &&

@@ -8,6 +8,22 @@
 #include "toolkit/platform/SdlBackend.h"
 
 namespace tk {
+namespace {
+
+// Shows an error that ended start-up and discards the half-built program.
+int LastResortReport(const std::string& text, std::unique_ptr<Application>& app) {
+  std::fprintf(stderr, "Application Error: %s\n", text.c_str());
+  if (app) {
+    // The backend's box, or the toolkit's own where the system has none.
+    app->GetBackend().ShowMessage("Application Error", text);
+  } else {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Application Error", text.c_str(), nullptr);
+  }
+  app.reset();
+  return 1;
+}
+
+}  // namespace
 
 int RunProgram(const std::string& title, const Icon& icon,
                const std::function<void(Application&)>& create) {
@@ -20,16 +36,9 @@ int RunProgram(const std::string& title, const Icon& icon,
     app.reset();  // the end-of-program clean-up: the window and its controls go
     return end.exitCode;
   } catch (const Exception& e) {
-    const std::string text = LastResortText(e, title);
-    if (app) {
-      // The backend's box, or the toolkit's own where the system has none.
-      app->GetBackend().ShowMessage("Application Error", text);
-    } else {
-      std::fprintf(stderr, "Application Error: %s\n", text.c_str());
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Application Error", text.c_str(), nullptr);
-    }
-    app.reset();
-    return 1;
+    return LastResortReport(LastResortText(e, title), app);
+  } catch (const std::exception& e) {  // not ours, std::bad_alloc say: reported all the same
+    return LastResortReport(LastResortText(e, title), app);
   }
   return 0;
 }

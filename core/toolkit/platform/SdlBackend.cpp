@@ -327,13 +327,15 @@ class SdlBackend : public Backend {
   }
 
   void ShowMessage(const std::string& title, const std::string& text) override {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_) == 0) {
-      return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_) != 0) {
+      // The system's box needs core fonts on X11 and a dialog helper on
+      // Wayland; without them the player gets ours.
+      ShowOwnMessageBox(title, text);
     }
-    // The system's box needs core fonts on X11 and a dialog helper on
-    // Wayland; without them the player gets ours.
-    ShowOwnMessageBox(title, text);
+    // The box is modal: keys and clicks that reached the game window while it
+    // was open (the window may keep the focus) must not run afterwards.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
   }
 
   void OpenWindow(const std::string& title, const Rect& bounds, const Surface& surface,
