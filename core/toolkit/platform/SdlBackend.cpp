@@ -326,8 +326,17 @@ class SdlBackend : public Backend {
     return {r.w, r.h};
   }
 
+  // False on SDL's dummy and offscreen drivers: a box there would wait for an
+  // OK that nobody can see or press.
+  static bool HasScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "dummy") != 0 &&
+           SDL_strcmp(driver, "offscreen") != 0;
+  }
+
   void ShowMessage(const std::string& title, const std::string& text) override {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_) != 0) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_) != 0 &&
+        HasScreen()) {
       // The system's box needs core fonts on X11 and a dialog helper on
       // Wayland; without them the player gets ours.
       ShowOwnMessageBox(title, text);
