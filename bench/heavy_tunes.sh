@@ -33,22 +33,24 @@ for kind in most-events densest flood; do
   cp "$ROOT"/data/* "$dir/"
   "$BIN/heavy_tune" "$kind" "$dir/Music.mid"
   p=$OUT/$kind.probe
+  if [ "$kind" = flood ]; then
+    # Refused at open. Without a display the last-resort box fails at once;
+    # on the X server it would wait for a player, and SDL turns the probe's
+    # SIGTERM into a quit event that nobody reads while the box is up.
+    (cd "$dir" && SDL_VIDEODRIVER=dummy "$BIN/startup_probe" tolvar 20000 "$BIN/tolvar") >"$p" 2>"$p.err"
+    printf '%-12s %-24s %10s  %s\n' "$kind" "window shown" "$(val "$p" map_ms)" "none"
+    printf '%-12s %-24s %10s  %s\n' "$kind" "exit code" "$(val "$p" exit_code)" "1"
+    printf '%-12s %-24s %10s  %s %s\n' "$kind" "peak RSS MB" "$(val "$p" max_rss_mb)" "< 150" \
+      "$(verdict "$(val "$p" max_rss_mb)" "x < 150")"
+    grep -o 'too heavy to play.*' "$p.err" | head -n1 | sed "s/^/$kind  /"
+    continue
+  fi
   (cd "$dir" && "$BIN/startup_probe" tolvar 20000 "$BIN/tolvar") >"$p" 2>"$p.err" &
   probe=$!
   for _ in $(seq 200); do
     grep -q '^map_ms=' "$p" && break
     sleep 0.05
   done
-  if [ "$kind" = flood ]; then
-    # Refused at open: an error report (dismissed by the timeout) and exit 1.
-    wait "$probe"
-    printf '%-12s %-24s %10s  %s\n' "$kind" "window shown" "$(val "$p" map_ms)" "none"
-    printf '%-12s %-24s %10s  %s\n' "$kind" "exit code" "$(val "$p" exit_code)" "1 (or 143: box left open)"
-    printf '%-12s %-24s %10s  %s %s\n' "$kind" "peak RSS MB" "$(val "$p" max_rss_mb)" "< 150" \
-      "$(verdict "$(val "$p" max_rss_mb)" "x < 150")"
-    grep -o 'too heavy to play.*' "$p.err" | head -n1 | sed "s/^/$kind  /"
-    continue
-  fi
   sleep 1
   wid=$(xdotool search --name '^tolvar$' 2>/dev/null | head -1)
   [ -n "$wid" ] && xdotool windowfocus --sync "$wid" key Escape 2>/dev/null
