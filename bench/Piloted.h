@@ -28,6 +28,14 @@ class PilotedSolo : public solo::TForm1 {
   }
   // Without the clock the round never ends by time.
   void KeepClock(bool on) { Timer2.SetEnabled(on); }
+
+ protected:
+  // A key pressed and let go, as the player's hands would.
+  void Press(int key) {
+    std::uint16_t k = static_cast<std::uint16_t>(key);
+    FormKeyDown(k);
+    FormKeyUp(k);
+  }
 };
 
 class PilotedDuel : public duel::TForm1 {

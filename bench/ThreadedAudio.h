@@ -1,6 +1,7 @@
-// A headless backend whose audio is pulled as the SDL callback pulls it: a
-// thread renders a block of 512 frames every 11.6 ms while holding the
-// output's lock. For measuring the game thread beside a real audio thread.
+// A headless backend whose audio is pulled as the games' SDL output pulls it:
+// at 22050 Hz a thread renders a block of 1024 frames every 46.4 ms while
+// holding the output's lock. For measuring the game thread beside a real
+// audio thread.
 #pragma once
 
 #include <atomic>
@@ -24,14 +25,14 @@ class ThreadedAudioBackend : public tk::HeadlessBackend {
    public:
     Output(tk::AudioRenderFn render, void* user)
         : thread_([this, render, user] {
-            float block[2 * 512];
+            float block[2 * 1024];
             auto due = std::chrono::steady_clock::now();
             while (!quit_) {
               {
                 std::lock_guard<std::mutex> lock(mutex_);
-                render(user, block, 512);
+                render(user, block, 1024);
               }
-              due += std::chrono::microseconds(11610);
+              due += std::chrono::microseconds(46440);
               std::this_thread::sleep_until(due);
             }
           }) {}
@@ -39,7 +40,7 @@ class ThreadedAudioBackend : public tk::HeadlessBackend {
       quit_ = true;
       thread_.join();
     }
-    int SampleRate() const override { return 44100; }
+    int SampleRate() const override { return 22050; }
     void Lock() override { mutex_.lock(); }
     void Unlock() override { mutex_.unlock(); }
 

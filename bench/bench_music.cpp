@@ -1,6 +1,9 @@
 // The music device's costs: the loop check every movement tick runs (target
 // under 5 µs), with and without an audio thread rendering beside it; opening
-// the device, which loads the sound font at start-up; and one audio block.
+// the device, which loads the sound font at start-up; one audio block of the
+// games' output, replayed from the rendered tune and synthesized live; and
+// rendering the whole tune, the worker's work after start-up. All at the
+// games' rate of 22050 Hz.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -39,6 +42,7 @@ using ThreadedBackend = bench::ThreadedAudioBackend;
 
 void BM_LoopCheckWhilePlaying(benchmark::State& state) {
   tk::HeadlessBackend backend;
+  backend.SetSampleRate(22050);
   tk::MediaPlayer player(backend);
   player.FileName = Tune();
   player.Open();
@@ -63,6 +67,7 @@ BENCHMARK(BM_LoopCheckBesideTheAudioThread)->UseRealTime();
 // The start-up cost: reading and checking the tune, loading the sound font.
 void BM_Open(benchmark::State& state) {
   tk::HeadlessBackend backend;
+  backend.SetSampleRate(22050);
   tk::MediaPlayer player(backend);
   player.FileName = Tune();
   for (auto _ : state) {
@@ -75,24 +80,48 @@ void BM_Open(benchmark::State& state) {
 }
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// One audio callback's work while the tune plays; the block lasts 11.6 ms.
-void BM_Render512Frames(benchmark::State& state) {
+// One audio callback's work while the tune plays: 1024 frames, 46.4 ms of
+// sound. Argument 0: replayed from the rendered tune; 1: synthesized live.
+void BM_RenderBlock(benchmark::State& state) {
   tk::HeadlessBackend backend;
+  backend.SetSampleRate(22050);
   tk::MediaPlayer player(backend);
   player.FileName = Tune();
+  const bool live = state.range(0) == 1;
+  player.Rendering = live ? tk::MediaPlayer::RenderMode::Live : tk::MediaPlayer::RenderMode::AsHeard;
   player.Open();
-  float block[2 * 512];
+  player.FinishRendering();
+  float block[2 * 1024];
   for (auto _ : state) {
     if (player.GetMode() != tk::MediaPlayer::Mode::Playing) {
       state.PauseTiming();
       MusicLoopCheck(player);
       state.ResumeTiming();
     }
-    backend.RenderAudio(block, 512);
+    backend.RenderAudio(block, 1024);
     benchmark::DoNotOptimize(block);
   }
+  state.SetLabel(live ? "live" : "rendered");
 }
-BENCHMARK(BM_Render512Frames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Rendering the whole tune into memory, as the worker does once the window is shown.
+void BM_RenderWholeTune(benchmark::State& state) {
+  tk::HeadlessBackend backend;
+  backend.SetSampleRate(22050);
+  tk::MediaPlayer player(backend);
+  player.FileName = Tune();
+  player.Rendering = tk::MediaPlayer::RenderMode::AsHeard;
+  for (auto _ : state) {
+    state.PauseTiming();
+    player.Open();
+    state.ResumeTiming();
+    player.FinishRendering();
+  }
+  state.counters["tune_s"] = player.Length() / 1000.0;
+  state.counters["peak_rss_MB"] = fixture::PeakRssMb();
+}
+BENCHMARK(BM_RenderWholeTune)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -7,8 +7,10 @@
 # Starts its own Xvfb (tests/common/xvfb.sh) on a free display for the real-window measurements, with
 # SDL_AUDIODRIVER=dummy (the tune is rendered at real-time pace without a sound
 # card). Settings from the environment:
-#   BENCH_LOOP_REPEAT  how often the 10 s tick-rate run and the pair "bare SDL
-#                      loop, real round" (30 s each) are repeated (default 1)
+#   BENCH_LOOP_REPEAT  how often the 10 s tick-rate run, the pair "bare SDL
+#                      loop, real round" (30 s each) and the music trio
+#                      "rendered, floor, live" (about 85 s each) are repeated
+#                      (default 1)
 #   BENCH_STARTUPS     start-ups timed per game (default 5)
 #   BENCH_STARTUP_PAIRS  starts of each game and of the bare SDL window, taken
 #                      alternately, for the start-up ratio (default 9)
@@ -130,6 +132,9 @@ fi
 if [ -f "$OUT/bench_music.txt" ]; then
   row "music loop check while playing ns" "$(gb bench_music BM_LoopCheckWhilePlaying time)" "< 5000" "x < 5000"
   row "music loop check beside audio thread ns" "$(gb bench_music BM_LoopCheckBesideTheAudioThread time)" "< 5000" "x < 5000"
+  row "music block of 46 ms replayed (rendered) us" "$(gb bench_music BM_RenderBlock/0 time | awk '{ print $1 / 1000 }')" "(audio thread)"
+  row "music block of 46 ms synthesized live us" "$(gb bench_music BM_RenderBlock/1 time | awk '{ print $1 / 1000 }')" "(the old way)"
+  row "music: rendering the whole tune ms" "$(gb bench_music BM_RenderWholeTune time | awk '{ print $1 / 1e6 }')" "(worker, once)"
 fi
 
 # ---------------------------------------------------------------------------
@@ -205,6 +210,62 @@ for i in $(seq "$LOOP_REPEAT"); do
   row "round loop thread CPU / bare loop CPU" "$loopratio" "(music excluded)"
   row "round: mallocs per loop cycle (p50)" "$(val "$r" mallocs_per_cycle_p50)" "(0 in our code)"
   row "round: peak RSS MB" "$(val "$r" peak_rss_mb)" "< 60" "x < 60"
+done
+
+# ---------------------------------------------------------------------------
+section "Music rendered once against live synthesis, over the tune's first loop"
+{
+  echo
+  echo "Music: a tolvar round without a clock, past the tune's first loop; CPU from 1 s after"
+  echo "Space and from 1 s after the loop, each 10 s, against a bare SDL loop whose open audio"
+  echo "stream (22050 Hz) writes silence, measured over the same windows, run by run alternately:"
+} >>"$SUMMARY"
+for i in $(seq "$LOOP_REPEAT"); do
+  r=$OUT/music_rendered$i.txt
+  f=$OUT/music_floor$i.txt
+  l=$OUT/music_live$i.txt
+  echo "--- tune rendered once (load $(load))"
+  s=$(cpu_sample)
+  "$BIN/tickrate" music "$DATA" 2>&1 | grep -v '^fluidsynth' | tee "$r"
+  busyR=$(busy_since "$s")
+  early=$(val "$r" early_window_s)
+  looped=$(val "$r" looped_window_s)
+  echo "--- floor: bare SDL loop with a silent audio stream (load $(load))"
+  s=$(cpu_sample)
+  "$BIN/bare_sdl_loop" "$(awk -v x="${looped:-80}" 'BEGIN { print x + 11 }')" --audio \
+    "--window=${early:-1}:10" "--window=${looped:-80}:10" | tee "$f"
+  busyF=$(busy_since "$s")
+  echo "--- tune synthesized live (load $(load))"
+  s=$(cpu_sample)
+  "$BIN/tickrate" music "$DATA" live 2>&1 | grep -v '^fluidsynth' | tee "$l"
+  busyL=$(busy_since "$s")
+  note "run $i: the machine was $busyR % busy (rendered), $busyF % (floor), $busyL % (live), all $(nproc) cores"
+  row "music: tune length ms" "$(val "$r" tune_ms)" "(about 75 s)"
+  row "music: round completed, loops seen (rendered)" "$(val "$r" loops)" ">= 1" "x >= 1"
+  row "music: round completed, loops seen (live)" "$(val "$l" loops)" ">= 1" "x >= 1"
+  row "music: tune all rendered at Space" "$(val "$r" rendered_at_space)" "(1: no live synthesis)"
+  row "music: window created -> tune all rendered ms" "$(val "$r" rendered_after_ms)" "(worker, lowest priority)"
+  row "floor: CPU % from 1 s" "$(val "$f" cpu_w1_pct)" "(baseline)"
+  row "floor: CPU % after the loop" "$(val "$f" cpu_w2_pct)" "(baseline)"
+  for way in rendered live; do
+    w=$r
+    [ "$way" = live ] && w=$l
+    e=$(val "$w" cpu_early_pct)
+    lp=$(val "$w" cpu_looped_pct)
+    row "$way: CPU % from 1 s" "$e" "(whole process)"
+    row "$way: CPU % after the loop" "$lp" "(whole process)"
+    re=$(awk -v g="$e" -v b="$(val "$f" cpu_w1_pct)" 'BEGIN { if (b > 0 && g != "") printf "%.2f", g / b; else print "n/a" }')
+    rl=$(awk -v g="$lp" -v b="$(val "$f" cpu_w2_pct)" 'BEGIN { if (b > 0 && g != "") printf "%.2f", g / b; else print "n/a" }')
+    if [ "$way" = rendered ]; then
+      row "rendered / floor, from 1 s" "$re" "<= 1.15" "x <= 1.15"
+      row "rendered / floor, after the loop" "$rl" "<= 1.15" "x <= 1.15"
+      row "rendered: peak RSS MB (whole tune in memory)" "$(val "$w" peak_rss_mb)" "< 50" "x < 50"
+    else
+      row "live / floor, from 1 s" "$re" "(the old way)"
+      row "live / floor, after the loop" "$rl" "(the old way)"
+      row "live: peak RSS MB" "$(val "$w" peak_rss_mb)" "(the old way)"
+    fi
+  done
 done
 
 # ---------------------------------------------------------------------------

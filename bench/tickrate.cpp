@@ -6,6 +6,12 @@
 //   tickrate round [data-dir] the real tolvar window: a new game (F2), a
 //                             round (Space) on level 1, played to the banner
 //                             "ÚROVEŇ DOKONČENA" by an autopilot, with music
+//   tickrate music [data-dir] [live]
+//                             the real tolvar window in a round without a
+//                             clock, kept alive past the tune's first loop:
+//                             the CPU share from 1 s after Space and again
+//                             from 1 s after the tune has looped, with the
+//                             tune rendered once (or synthesized live)
 //
 // Printed as key=value lines: ticks per second, tick intervals, drift against
 // the timer's grid, CPU share, heap allocations of the loop's thread per tick,
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -139,21 +146,56 @@ struct RoundRun {
   std::string error;
 };
 
-class RoundForm : public bench::PilotedSolo {
+// A tolvar window driven by a helper timer, the player's hands: F2 a second
+// after it comes up, Space half a second later, then the end at the helper's
+// next tick (the round sets when).
+class DrivenSolo : public bench::PilotedSolo {
  public:
-  RoundForm(tk::Application& app, RoundRun& run)
-      : bench::PilotedSolo(app), Driver(*this), run_(run) {
+  explicit DrivenSolo(tk::Application& app) : bench::PilotedSolo(app), Driver(*this) {
     Driver.OnTimer = [this] { Drive(); };
     Driver.SetInterval(1000);  // the window comes up first
     Driver.SetEnabled(true);
+  }
+
+  tk::Timer Driver;
+
+ protected:
+  // Just before Space: the round sets the helper's next tick as a watchdog, so
+  // a round that ends early (a crash) does not leave the program waiting for ever.
+  virtual void BeforeSpace() = 0;
+  virtual void AfterSpace() {}
+  bool SpacePressed() const { return stage_ >= 2; }
+
+ private:
+  void Drive() {
+    switch (stage_++) {
+      case 0:
+        Press(vk::F2);
+        Driver.SetInterval(500);
+        break;
+      case 1:
+        BeforeSpace();
+        Press(vk::Space);  // starts Timer1 and the one-second clock
+        AfterSpace();
+        break;
+      default:
+        End();
+    }
+  }
+  virtual void End() { App().Terminate(0); }
+
+  int stage_ = 0;
+};
+
+class RoundForm : public DrivenSolo {
+ public:
+  RoundForm(tk::Application& app, RoundRun& run) : DrivenSolo(app), run_(run) {
     auto clock = Timer2.OnTimer;
     Timer2.OnTimer = [this, clock] {
       clock();
-      if (stage_ == 2 && Label1.Visible()) Banner();
+      if (SpacePressed() && !bannerSeen_ && Label1.Visible()) Banner();
     };
   }
-
-  tk::Timer Driver;  // the player's hands: F2, then Space, then the end
 
   void Timer1Timer() override {
     run_.log.Begin();
@@ -162,43 +204,97 @@ class RoundForm : public bench::PilotedSolo {
   }
 
  private:
-  void Press(int key) {
-    std::uint16_t k = static_cast<std::uint16_t>(key);
-    FormKeyDown(k);
-    FormKeyUp(k);
-  }
-
-  void Drive() {
-    switch (stage_++) {
-      case 0:
-        Press(vk::F2);
-        Driver.SetInterval(500);
-        break;
-      case 1:
-        // A watchdog: a round that ends without the banner (a crash) must
-        // not leave the program waiting for ever.
-        Driver.SetInterval(45000);
-        run_.mallocsAtSpace = bench::tMallocs;
-        run_.space = bench::Mark::Take();
-        run_.timerOn = run_.space.ns;
-        Press(vk::Space);  // starts Timer1 and the one-second clock
-        break;
-      default:
-        App().Terminate(0);
-    }
+  void BeforeSpace() override {
+    Driver.SetInterval(45000);
+    run_.mallocsAtSpace = bench::tMallocs;
+    run_.space = bench::Mark::Take();
+    run_.timerOn = run_.space.ns;
   }
 
   void Banner() {
     run_.banner = bench::Mark::Take();
     run_.mallocsAtBanner = bench::tMallocs;
     run_.livesAtBanner = Lives;
-    stage_ = 3;
+    bannerSeen_ = true;
     Driver.SetInterval(300);
     Driver.SetEnabled(true);
   }
 
   RoundRun& run_;
-  int stage_ = 0;
+  bool bannerSeen_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// tickrate music: the real tolvar window, a round that outlasts the tune.
+
+struct MusicRun {
+  bool live = false;
+  double windowS = 10;  // each CPU window
+  std::int64_t tuneMs = 0;
+  std::int64_t created = 0;  // the window's creation, ns
+  bench::Mark space, early0, early1, late0, late1;
+  double renderedAfterMs = -1;  // from the window's creation until the tune was all in memory
+  bool renderedAtSpace = false;
+  int loops = 0;
+  int livesAtEnd = -1;
+  bool done = false;
+};
+
+class MusicForm : public DrivenSolo {
+ public:
+  MusicForm(tk::Application& app, MusicRun& run) : DrivenSolo(app), run_(run) {
+    if (run.live) MediaPlayer1.Rendering = tk::MediaPlayer::RenderMode::Live;
+    run_.created = bench::NowNs();
+  }
+
+  void Timer1Timer() override {
+    const std::int64_t now = bench::NowNs();
+    if (run_.renderedAfterMs < 0 && MediaPlayer1.Rendered()) {
+      run_.renderedAfterMs = (now - run_.created) / 1e6;
+    }
+    const std::int64_t pos = MediaPlayer1.Position();
+    if (pos < lastPos_) ++run_.loops;
+    lastPos_ = pos;
+    const double s = (now - run_.space.ns) / 1e9;
+    const double late = run_.tuneMs / 1000.0 + 1.0;
+    if (run_.early0.ns == 0 && s >= 1.0) run_.early0 = bench::Mark::Take();
+    if (run_.early1.ns == 0 && s >= 1.0 + run_.windowS) run_.early1 = bench::Mark::Take();
+    if (wipe_ == 0 && s >= late / 2 + 1.0) {
+      // Halfway, between the windows: a fresh arena, so the autopilot's rows
+      // last past the second window. The trails go with the repaint before
+      // the next tick, and only then may the worm start again.
+      wipe_ = 1;
+      Image1.LoadFromFile("Level01.bmp");
+    } else if (wipe_ == 1) {
+      wipe_ = 2;
+      ResetWorms();
+    }
+    if (run_.late0.ns == 0 && s >= late) run_.late0 = bench::Mark::Take();
+    if (run_.late1.ns == 0 && s >= late + run_.windowS) {
+      run_.late1 = bench::Mark::Take();
+      run_.livesAtEnd = Lives;
+      run_.done = true;
+      App().Terminate(0);
+    }
+    bench::PilotedSolo::Timer1Timer();
+  }
+
+ private:
+  void BeforeSpace() override {
+    run_.tuneMs = MediaPlayer1.Length();
+    run_.renderedAtSpace = MediaPlayer1.Rendered();
+    Driver.SetInterval(static_cast<int>(run_.tuneMs + 30000));
+    run_.space = bench::Mark::Take();
+  }
+  void AfterSpace() override { KeepClock(false); }  // the round lasts until this program ends it
+  void End() override {
+    run_.livesAtEnd = Lives;
+    App().Terminate(0);
+  }
+
+  MusicRun& run_;
+  std::int64_t lastPos_ = 0;
+  int wipe_ = 0;  // 1: the arena is being wiped, 2: the worm has started again
 };
 
 template <typename F, typename Run>
@@ -229,18 +325,50 @@ int RunWormMode(double seconds) {
   return 0;
 }
 
-int RunRoundMode(const std::string& dataDir) {
+// The real start picture and tune, with an all-white first level, in the
+// working directory; false when the data is missing.
+bool WriteRoundData(const std::string& dataDir) {
   const auto start = fixture::ReadAll(dataDir + "/Start.bmp");
   const auto tune = fixture::ReadAll(dataDir + "/Music.mid");
   if (start.empty() || tune.empty()) {
     std::fprintf(stderr, "tickrate: no Start.bmp or Music.mid in %s\n", dataDir.c_str());
-    return 1;
+    return false;
   }
-  // The real pictures and tune, with an all-white first level.
-  fixture::WorkDir dir;
   fixture::WriteFile("Start.bmp", start);
   fixture::WriteFile("Music.mid", tune);
   fixture::WriteFile("Level01.bmp", fixture::ArenaBmp(0));
+  return true;
+}
+
+int RunMusicMode(const std::string& dataDir, bool live) {
+  fixture::WorkDir dir;
+  if (!WriteRoundData(dataDir)) return 1;
+  MusicRun run;
+  run.live = live;
+  if (int rc = RunWindow<MusicForm>("tolvar", run)) return rc;
+  std::printf("mode=music\n");
+  std::printf("synthesis=%s\n", live ? "live" : "rendered");
+  std::printf("tune_ms=%lld\n", static_cast<long long>(run.tuneMs));
+  std::printf("rendered_at_space=%d\n", run.renderedAtSpace ? 1 : 0);
+  std::printf("rendered_after_ms=%.0f\n", run.renderedAfterMs);
+  std::printf("loops=%d\n", run.loops);
+  std::printf("lives_left=%d\n", run.livesAtEnd);
+  if (!run.done) {
+    std::printf("completed=0\n");
+    return 2;
+  }
+  std::printf("completed=1\n");
+  std::printf("cpu_early_pct=%.3f\n", bench::CpuPct(run.early0, run.early1));
+  std::printf("cpu_looped_pct=%.3f\n", bench::CpuPct(run.late0, run.late1));
+  std::printf("early_window_s=%.3f\n", (run.early0.ns - run.space.ns) / 1e9);
+  std::printf("looped_window_s=%.3f\n", (run.late0.ns - run.space.ns) / 1e9);
+  std::printf("peak_rss_mb=%.1f\n", fixture::PeakRssMb());
+  return 0;
+}
+
+int RunRoundMode(const std::string& dataDir) {
+  fixture::WorkDir dir;
+  if (!WriteRoundData(dataDir)) return 1;
 
   RoundRun run;
   if (int rc = RunWindow<RoundForm>("tolvar", run)) return rc;
@@ -267,8 +395,13 @@ int RunRoundMode(const std::string& dataDir) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "worm") return RunWormMode(argc > 2 ? std::atof(argv[2]) : 10.0);
-  if (mode == "round")
-    return RunRoundMode(argc > 2 ? argv[2] : std::string(TOLVAR_SOURCE_DIR) + "/data");
-  std::fprintf(stderr, "usage: tickrate worm [seconds] | tickrate round [data-dir]\n");
+  // Absolute: the runs work in a private directory of their own.
+  const std::string data =
+      std::filesystem::absolute(argc > 2 ? argv[2] : std::string(TOLVAR_SOURCE_DIR) + "/data");
+  if (mode == "round") return RunRoundMode(data);
+  if (mode == "music") return RunMusicMode(data, argc > 3 && std::string(argv[3]) == "live");
+  std::fprintf(stderr,
+               "usage: tickrate worm [seconds] | tickrate round [data-dir] | "
+               "tickrate music [data-dir] [live]\n");
   return 2;
 }

@@ -1,6 +1,8 @@
 // tolvarduo: the two-player duel.
 #include "Form1.h"
+#include "toolkit/Icon.h"
 
 int main() {
-  return tk::RunProgram("tolvarduo", [](tk::Application& app) { app.CreateForm<duel::TForm1>(); });
+  return tk::RunProgram("tolvarduo", kWindowIcon,
+                        [](tk::Application& app) { app.CreateForm<duel::TForm1>(); });
 }

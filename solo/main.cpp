@@ -1,6 +1,8 @@
 // tolvar: the single-player game.
 #include "Form1.h"
+#include "toolkit/Icon.h"
 
 int main() {
-  return tk::RunProgram("tolvar", [](tk::Application& app) { app.CreateForm<solo::TForm1>(); });
+  return tk::RunProgram("tolvar", kWindowIcon,
+                        [](tk::Application& app) { app.CreateForm<solo::TForm1>(); });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Canvas.h"
@@ -29,6 +30,23 @@ Canvas MakeStartPicture(TextRenderer& text);
 enum class Outcome { RedWins, BlueWins, Draw };
 // Cerveny.bmp, Modry.bmp, Remiza.bmp.
 Canvas MakeResultPicture(TextRenderer& text, Outcome outcome);
+
+// The cartoon worm of the pictures, crawling along a wave: `segments` round
+// segments from the tail at (x, y) towards the head, `dir` +1 heading right, -1
+// heading left; `phase` in degrees shifts the wave. `scale` 1 is the size of the
+// worms in the pictures; the icons draw bigger ones.
+void DrawWorm(Canvas& c, int x, int y, int segments, int dir, Rgb colour, int phase, bool crown,
+              double scale = 1.0);
+
+// A white cloud with its left bulge centred at (x, y), `s` times its size in
+// the title picture.
+void DrawCloud(Canvas& c, double x, double y, double s);
+
+// The icon of a program ("tolvar" or "tolvarduo") at `size` x `size` pixels,
+// as straight (not premultiplied) RGBA, row after row. Sizes that divide 768.
+std::vector<std::uint8_t> MakeIcon(const std::string& program, int size);
+// A PNG file of RGBA pixels.
+std::vector<std::uint8_t> ToPng(const std::vector<std::uint8_t>& rgba, int width, int height);
 
 // Music.mid: a Standard MIDI File of type 1.
 std::vector<std::uint8_t> MakeTune();

@@ -31,53 +31,61 @@ Paint HorizontalGradient(int x0, Rgb left, int x1, Rgb right) {
   };
 }
 
-// A cartoon worm crawling along a wave: `segments` round segments from the
-// tail at (x, y) towards the head, `dir` +1 heading right, -1 heading left.
-void DrawWorm(Canvas& c, int x, int y, int segments, int dir, Rgb colour, int phase, bool crown) {
+}  // namespace
+
+void DrawWorm(Canvas& c, int x, int y, int segments, int dir, Rgb colour, int phase, bool crown,
+              double scale) {
+  const double k = scale;
+  // Margins of the boxes that the shapes are painted in, in pixels.
+  const int m2 = int(2 * k), m3 = int(3 * k), m4 = int(4 * k), m5 = int(5 * k);
   struct Seg {
     double x, y, r;
   };
   std::vector<Seg> body;
   for (int i = 0; i < segments; ++i) {
-    const double sx = x + dir * i * 9.0;
-    const double sy = y + 7.0 * SinDeg(i * 40 + phase);
-    body.push_back({sx, sy, 8.0 + 4.0 * i / segments});
+    const double sx = x + dir * i * 9.0 * k;
+    const double sy = y + 7.0 * k * SinDeg(i * 40 + phase);
+    body.push_back({sx, sy, (8.0 + 4.0 * i / segments) * k});
   }
   const Rgb dark = Shade(colour, -110);
   for (const Seg& s : body) {
-    const int bx0 = int(s.x - s.r) - 2, by0 = int(s.y - s.r) - 2;
-    const int bx1 = int(s.x + s.r) + 3, by1 = int(s.y + s.r) + 3;
-    c.Fill(bx0, by0, bx1, by1, Circle(s.x, s.y, s.r + 1.5), Solid(dark));
+    const int bx0 = int(s.x - s.r) - m2, by0 = int(s.y - s.r) - m2;
+    const int bx1 = int(s.x + s.r) + m3, by1 = int(s.y + s.r) + m3;
+    c.Fill(bx0, by0, bx1, by1, Circle(s.x, s.y, s.r + 1.5 * k), Solid(dark));
     c.Fill(bx0, by0, bx1, by1, Circle(s.x, s.y, s.r), Solid(colour));
-    c.Fill(bx0, by0, bx1, by1, Circle(s.x - 2.5, s.y - 3.0, s.r * 0.45), Solid(Shade(colour, 120)),
-           150);
+    c.Fill(bx0, by0, bx1, by1, Circle(s.x - 2.5 * k, s.y - 3.0 * k, s.r * 0.45),
+           Solid(Shade(colour, 120)), 150);
   }
   const Seg& head = body.back();
-  const double hx = head.x + dir * 9.0, hy = head.y - 2.0, hr = 15.0;
-  const int hx0 = int(hx - hr) - 4, hy0 = int(hy - hr) - 4, hx1 = int(hx + hr) + 5,
-            hy1 = int(hy + hr) + 5;
-  c.Fill(hx0, hy0, hx1, hy1, Circle(hx, hy, hr + 1.5), Solid(dark));
+  const double hx = head.x + dir * 9.0 * k, hy = head.y - 2.0 * k, hr = 15.0 * k;
+  const int hx0 = int(hx - hr) - m4, hy0 = int(hy - hr) - m4, hx1 = int(hx + hr) + m5,
+            hy1 = int(hy + hr) + m5;
+  c.Fill(hx0, hy0, hx1, hy1, Circle(hx, hy, hr + 1.5 * k), Solid(dark));
   c.Fill(hx0, hy0, hx1, hy1, Circle(hx, hy, hr), Solid(colour));
-  c.Fill(hx0, hy0, hx1, hy1, Circle(hx - 4, hy - 5, 6), Solid(Shade(colour, 130)), 140);
+  c.Fill(hx0, hy0, hx1, hy1, Circle(hx - 4 * k, hy - 5 * k, 6 * k), Solid(Shade(colour, 130)), 140);
   for (int e = 0; e < 2; ++e) {
-    const double ex = hx + dir * (2.0 + e * 8.0), ey = hy - 5.0;
-    c.Fill(int(ex) - 7, int(ey) - 7, int(ex) + 8, int(ey) + 8, Circle(ex, ey, 5.0),
+    const double ex = hx + dir * (2.0 + e * 8.0) * k, ey = hy - 5.0 * k;
+    const int e7 = int(7 * k), e8 = int(8 * k);
+    c.Fill(int(ex) - e7, int(ey) - e7, int(ex) + e8, int(ey) + e8, Circle(ex, ey, 5.0 * k),
            Solid(Rgb{252, 252, 250}));
-    c.Fill(int(ex) - 7, int(ey) - 7, int(ex) + 8, int(ey) + 8,
-           Circle(ex + dir * 1.5, ey + 0.5, 2.4), Solid(Rgb{20, 20, 30}));
+    c.Fill(int(ex) - e7, int(ey) - e7, int(ex) + e8, int(ey) + e8,
+           Circle(ex + dir * 1.5 * k, ey + 0.5 * k, 2.4 * k), Solid(Rgb{20, 20, 30}));
   }
   // Smile: a thin crescent under the eyes.
-  const double mx = hx + dir * 6.0, my = hy + 3.0;
-  c.Fill(int(mx) - 9, int(my) - 9, int(mx) + 10, int(my) + 10,
-         Minus(Circle(mx, my, 6.5), Circle(mx, my - 2.2, 6.5)), Solid(dark));
+  const double mx = hx + dir * 6.0 * k, my = hy + 3.0 * k;
+  const int s9 = int(9 * k), s10 = int(10 * k);
+  c.Fill(int(mx) - s9, int(my) - s9, int(mx) + s10, int(my) + s10,
+         Minus(Circle(mx, my, 6.5 * k), Circle(mx, my - 2.2 * k, 6.5 * k)), Solid(dark));
   if (crown) {
-    const double cx = hx, top = hy - hr - 16;
-    c.Fill(int(cx) - 16, int(top) - 6, int(cx) + 17, int(top) + 20,
-           Polygon({cx - 13, top + 16, cx - 13, top + 2, cx - 6, top + 9, cx, top - 1, cx + 6,
-                    top + 9, cx + 13, top + 2, cx + 13, top + 16}),
-           VerticalGradient(int(top), Rgb{255, 232, 110}, int(top) + 16, Rgb{214, 150, 20}));
-    c.Fill(int(cx) - 4, int(top) + 5, int(cx) + 5, int(top) + 14, Circle(cx, top + 10, 2.5),
-           Solid(Rgb{220, 30, 60}));
+    const double cx = hx, top = hy - hr - 16 * k;
+    c.Fill(
+        int(cx) - int(16 * k), int(top) - int(6 * k), int(cx) + int(17 * k), int(top) + int(20 * k),
+        Polygon({cx - 13 * k, top + 16 * k, cx - 13 * k, top + 2 * k, cx - 6 * k, top + 9 * k, cx,
+                 top - 1 * k, cx + 6 * k, top + 9 * k, cx + 13 * k, top + 2 * k, cx + 13 * k,
+                 top + 16 * k}),
+        VerticalGradient(int(top), Rgb{255, 232, 110}, int(top) + int(16 * k), Rgb{214, 150, 20}));
+    c.Fill(int(cx) - m4, int(top) + m5, int(cx) + m5, int(top) + int(14 * k),
+           Circle(cx, top + 10 * k, 2.5 * k), Solid(Rgb{220, 30, 60}));
   }
 }
 
@@ -89,6 +97,8 @@ void DrawCloud(Canvas& c, double x, double y, double s) {
   c.Fill(int(x - 20 * s), int(y - 34 * s), int(x + 66 * s), int(y + 20 * s), shape, Solid(cloud),
          235);
 }
+
+namespace {
 
 // Sky, clouds and green hills: the common landscape of the title.
 void DrawLandscape(Canvas& c) {

@@ -1,4 +1,6 @@
 // datagen <outdir>: writes every picture and the tune of the games into outdir.
+// datagen --icons <outdir>: writes the programs' icons into outdir: PNG files
+// for the desktop and the raw pixels that the programs embed as window icon.
 #include "DataGen.h"
 
 #include <cstdio>
@@ -22,16 +24,36 @@ void WritePicture(const std::filesystem::path& path, Canvas picture) {
   WriteFile(path, picture.ToBmp());
 }
 
+// The window icon's size in pixels; the build embeds <program>-64.rgba.
+constexpr int kWindowIconSize = 64;
+
+void WriteIcons(const std::filesystem::path& dir) {
+  for (const char* program : {"tolvar", "tolvarduo"}) {
+    for (int size : {48, 64, 128, 256}) {
+      const std::string stem = std::string(program) + "-" + std::to_string(size);
+      const std::vector<std::uint8_t> rgba = MakeIcon(program, size);
+      WriteFile(dir / (stem + ".png"), ToPng(rgba, size, size));
+      if (size == kWindowIconSize) WriteFile(dir / (stem + ".rgba"), rgba);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <outdir>\n", argc > 0 ? argv[0] : "datagen");
+  const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
+  if (argc != 2 && !icons) {
+    const char* name = argc > 0 ? argv[0] : "datagen";
+    std::fprintf(stderr, "usage: %s <outdir> | %s --icons <outdir>\n", name, name);
     return 2;
   }
   try {
-    const std::filesystem::path dir = argv[1];
+    const std::filesystem::path dir = argv[argc - 1];
     std::filesystem::create_directories(dir);
+    if (icons) {
+      WriteIcons(dir);
+      return 0;
+    }
     TextRenderer text;
     WritePicture(dir / "Start.bmp", MakeStartPicture(text));
     for (int level = 1; level <= 8; ++level) {

@@ -20,7 +20,23 @@ void Application::Terminate(int exitCode) {
 }
 
 void Application::ShowException(const Exception& e) {
-  backend_->ShowMessage(title_, ErrorBoxText(e.Message()));
+  ShowError(e.Message(), ErrorLogText(title_, e));
+}
+
+void Application::ShowException(const std::exception& e) {
+  ShowError(e.what(), title_ + ": " + ErrorBoxText(e.what()));
+}
+
+void Application::ShowError(const std::string& text, const std::string& logLine) {
+  backend_->LogError(logLine);
+  backend_->ShowMessage(title_, ErrorBoxText(text));
+  // Keys let go of while the box had the keyboard never reach the form.
+  for (std::size_t k = 0; mainForm_ && heldKeys_.any() && k < heldKeys_.size(); ++k) {
+    if (!heldKeys_[k]) continue;
+    heldKeys_.reset(k);
+    std::uint16_t key = static_cast<std::uint16_t>(k);
+    Handle([&] { mainForm_->FormKeyUp(key); });
+  }
 }
 
 void Application::Paint() {
@@ -45,6 +61,7 @@ void Application::Run() {
   StartTraceEnd();
   windowOpen_ = true;
   shapeDirty_ = false;
+  form.Shown();
   for (;;) {
     const Timer* next = NextDueTimer(std::numeric_limits<std::int64_t>::max());
     Event ev;
@@ -83,6 +100,7 @@ void Application::Run() {
 void Application::KeyDown(int key) {
   if (!mainForm_ || key < 0 || key > 0xFFFF) return;
   std::uint16_t k = static_cast<std::uint16_t>(key);
+  heldKeys_.set(k);
   Handle([&] { mainForm_->FormKeyDown(k); });
   Paint();
 }
@@ -90,6 +108,7 @@ void Application::KeyDown(int key) {
 void Application::KeyUp(int key) {
   if (!mainForm_ || key < 0 || key > 0xFFFF) return;
   std::uint16_t k = static_cast<std::uint16_t>(key);
+  heldKeys_.reset(k);
   Handle([&] { mainForm_->FormKeyUp(k); });
   Paint();
 }

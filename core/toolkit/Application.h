@@ -4,7 +4,9 @@
 // box; the loop goes on.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "toolkit/Backend.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Form.h"
+#include "toolkit/Icon.h"
 #include "toolkit/StartTrace.h"
 
 namespace tk {
@@ -71,22 +74,30 @@ class Application {
   // Called by a timer when it is switched on or its interval changes.
   void TimerStarted(Timer& timer);
 
-  // Runs `handler` as an event handler: a toolkit error ends it and is shown.
+  // Runs `handler` as an event handler: an error ends it and is shown, a
+  // toolkit error and any other (std::bad_alloc, say) alike.
   template <typename H>
   void Handle(H&& handler) {
     try {
       handler();
     } catch (const Exception& e) {
       ShowException(e);
+    } catch (const std::exception& e) {
+      ShowException(e);
     }
   }
   void ShowException(const Exception& e);
+  void ShowException(const std::exception& e);
 
   // Repaints what is invalid and shows what changed.
   void Paint();
 
  private:
   Timer* NextDueTimer(std::int64_t now);
+  // Shows `text` in a modal error box, after writing `logLine` to the error
+  // log. The box takes the keyboard: every key held when it opened is
+  // released, as when the window loses the focus.
+  void ShowError(const std::string& text, const std::string& logLine);
 
   std::unique_ptr<Backend> backend_;
   std::string title_;
@@ -95,11 +106,13 @@ class Application {
   bool shapeDirty_ = true;
   Control* captured_ = nullptr;  // the control the mouse button went down on
   Cursor cursor_ = Cursor::Default;
+  std::bitset<0x10000> heldKeys_;  // keys down as the form saw them, by key code
 };
 
-// Runs a program: creates the SDL backend and the application, lets `create`
-// make the main form, runs the loop, and turns an error that escapes start-up
-// into the last-resort report. Returns the exit code.
-int RunProgram(const std::string& title, const std::function<void(Application&)>& create);
+// Runs a program: creates the SDL backend with the window icon `icon` and the
+// application, lets `create` make the main form, runs the loop, and turns an
+// error that escapes start-up into the last-resort report. Returns the exit code.
+int RunProgram(const std::string& title, const Icon& icon,
+               const std::function<void(Application&)>& create);
 
 }  // namespace tk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -55,8 +56,11 @@ class Backend {
   virtual void SetTime(std::int64_t /*ms*/) {}
   virtual ScreenSize PrimaryScreen() = 0;
 
-  // A modal box with an OK button; returns when it is closed.
+  // A modal box with an OK button; returns when it is closed. Key and mouse
+  // input that reached the window while the box was open is dropped.
   virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+  // Writes one line to the error log (standard error).
+  virtual void LogError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
   // Creates the borderless window at `bounds` (screen coordinates, client size),
   // shaped by `transparent` pixels of `surface`, and shows it.

@@ -3,14 +3,10 @@
 // checked against the file before anything is allocated.
 #include "toolkit/Bmp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "toolkit/Errors.h"
+#include "toolkit/FileReader.h"
 
 namespace tk {
 namespace {
@@ -165,39 +161,17 @@ Picture DecodeBmp(const std::uint8_t* data, std::size_t size) {
 }
 
 Picture LoadBmpFile(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError::ForFile(name, errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    throw EFOpenError::ForFile(name, err);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw EFOpenError::ForFile(name, EISDIR);
-  }
   // A picture of the largest accepted size in 32 bits a pixel, with room for headers.
-  const long long limit = kMaxPicturePixels * 4 + 65536;
-  if (!S_ISREG(st.st_mode) || st.st_size > limit) {
-    ::close(fd);
-    throw EInvalidGraphic();
+  constexpr std::size_t kMaxFileBytes = kMaxPicturePixels * 4 + 65536;
+  const FileRead file = ReadBoundedFile(name, kMaxFileBytes);
+  if (file.error != 0) throw EFOpenError::ForFile(name, file.error);
+  try {
+    if (!file.ok()) throw EInvalidGraphic();
+    return DecodeBmp(file.bytes.data(), file.bytes.size());
+  } catch (EInvalidGraphic& e) {
+    e.SetFile(FullPath(name));  // the player sees the fixed text; the log names the file
+    throw;
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw EFOpenError::ForFile(name, err);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return DecodeBmp(bytes.data(), got);
 }
 
 }  // namespace tk

@@ -1,12 +1,15 @@
 // Error classes and the texts the application shows for them.
 #include "toolkit/Errors.h"
 
+#include <cxxabi.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 namespace tk {
@@ -23,12 +26,34 @@ std::string ErrorBoxText(const std::string& message) {
   return message;
 }
 
-std::string LastResortText(const Exception& e, const std::string& module) {
+namespace {
+
+std::string LastResort(const std::string& className, const void* where, const std::string& module,
+                       const std::string& message) {
   char address[32];
-  std::snprintf(address, sizeof address, "%016" PRIXPTR,
-                reinterpret_cast<std::uintptr_t>(e.Address()));
-  return std::string("Exception ") + e.ClassName() + " in module " + module + " at " + address +
-         ".\n" + ErrorBoxText(e.Message());
+  std::snprintf(address, sizeof address, "%016" PRIXPTR, reinterpret_cast<std::uintptr_t>(where));
+  return "Exception " + className + " in module " + module + " at " + address + ".\n" +
+         ErrorBoxText(message);
+}
+
+}  // namespace
+
+std::string LastResortText(const Exception& e, const std::string& module) {
+  return LastResort(e.ClassName(), e.Address(), module, e.Message());
+}
+
+std::string LastResortText(const std::exception& e, const std::string& module) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+  const std::string className = status == 0 && demangled ? demangled : typeid(e).name();
+  std::free(demangled);
+  return LastResort(className, nullptr, module, e.what());
+}
+
+std::string ErrorLogText(const std::string& title, const Exception& e) {
+  std::string line = title + ": " + ErrorBoxText(e.Message());
+  if (!e.File().empty()) line += " (file \"" + e.File() + "\")";
+  return line;
 }
 
 std::string FullPath(const std::string& name) {

@@ -18,11 +18,16 @@ class Exception : public std::exception {
   const char* ClassName() const { return className_; }
   // Where the error was raised, for the last-resort report.
   const void* Address() const { return address_; }
+  // The full path of the file the error is about, when its message does not
+  // name it: written to the error log beside the message.
+  const std::string& File() const { return file_; }
+  void SetFile(std::string fullPath) { file_ = std::move(fullPath); }
 
  private:
   std::string message_;
   const char* className_;
   const void* address_;
+  std::string file_;
 };
 
 // A file could not be opened: "Cannot open file "<full path>". <system error text>".
@@ -60,6 +65,13 @@ std::string ErrorBoxText(const std::string& message);
 // The last-resort report: "Exception <class> in module <module> at <address>."
 // then a new line and the message with the full-stop rule.
 std::string LastResortText(const Exception& e, const std::string& module);
+// The same for an error that is not the toolkit's (std::bad_alloc and the
+// like): its type stands for the class and no address is known.
+std::string LastResortText(const std::exception& e, const std::string& module);
+
+// The line the error log gets for an error shown in a box: the box's text,
+// then the file it is about when the text does not name it.
+std::string ErrorLogText(const std::string& title, const Exception& e);
 
 // The working directory joined with `name`, as shown in file errors.
 std::string FullPath(const std::string& name);

@@ -19,6 +19,12 @@ void Form::Loaded() {
   }
 }
 
+void Form::Shown() {
+  for (MediaPlayer* m : mediaPlayers_) {
+    if (m->IsOpen()) m->StartRendering();
+  }
+}
+
 void Form::Invalidate(const Rect& r) {
   const Rect area = r.Intersect(surface_.Bounds());
   if (area.Empty()) return;

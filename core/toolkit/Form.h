@@ -38,6 +38,9 @@ class Form {
   // Runs once the form and its controls exist, before FormCreate: opens the
   // media players that open automatically. An error here ends start-up.
   void Loaded();
+  // After the window is first shown: media players start rendering their
+  // tunes ahead, which must not compete with the start.
+  void Shown();
 
   // Events. Key codes are virtual-key codes (0-255); the modifier state is
   // not passed, as the games never read it.

@@ -9,17 +9,18 @@ namespace tk {
 
 class HeadlessAudio : public AudioOutput {
  public:
-  explicit HeadlessAudio(HeadlessBackend& owner) : owner_(owner) {}
+  explicit HeadlessAudio(HeadlessBackend& owner) : owner_(owner), rate_(owner.SampleRate()) {}
   ~HeadlessAudio() override {
     owner_.render_ = nullptr;
     owner_.renderUser_ = nullptr;
   }
-  int SampleRate() const override { return owner_.SampleRate(); }
+  int SampleRate() const override { return rate_; }
   void Lock() override {}
   void Unlock() override {}
 
  private:
   HeadlessBackend& owner_;
+  int rate_;
 };
 
 std::unique_ptr<AudioOutput> HeadlessBackend::OpenAudio(AudioRenderFn render, void* user) {
@@ -37,10 +38,23 @@ void HeadlessBackend::RenderAudio(float* out, int frames) {
   }
 }
 
+int HeadlessBackend::FramesFor(int ms) {
+  const std::int64_t before = audioMs_ * sampleRate_ / 1000;
+  audioMs_ += ms;
+  return static_cast<int>(audioMs_ * sampleRate_ / 1000 - before);
+}
+
+std::vector<float> HeadlessBackend::RecordAudioMs(int ms) {
+  const int frames = FramesFor(ms);
+  std::vector<float> out(2 * static_cast<std::size_t>(frames));
+  RenderAudio(out.data(), frames);
+  return out;
+}
+
 void HeadlessBackend::RenderAudioMs(int ms) {
   constexpr int kBlock = 512;
   float buf[2 * kBlock];
-  long long frames = static_cast<long long>(ms) * SampleRate() / 1000;
+  long long frames = FramesFor(ms);
   while (frames > 0) {
     const int n = static_cast<int>(std::min<long long>(frames, kBlock));
     RenderAudio(buf, n);

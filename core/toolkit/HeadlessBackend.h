@@ -21,6 +21,7 @@ class HeadlessBackend : public Backend {
   void ShowMessage(const std::string& title, const std::string& text) override {
     messages_.push_back({title, text});
   }
+  void LogError(const std::string& line) override { log_.push_back(line); }
   void OpenWindow(const std::string&, const Rect& bounds, const Surface&, Color) override {
     windowOpen_ = true;
     windowBounds_ = bounds;
@@ -51,23 +52,36 @@ class HeadlessBackend : public Backend {
   void RenderAudio(float* out, int frames);
   // Renders and discards `ms` milliseconds of audio, in small blocks.
   void RenderAudioMs(int ms);
+  // The next `ms` milliseconds of audio. Like RenderAudioMs, whole milliseconds
+  // add up exactly at any rate: a frame left over by one call goes to the next.
+  std::vector<float> RecordAudioMs(int ms);
 
   const std::vector<Message>& Messages() const { return messages_; }
+  // The lines written to the error log.
+  const std::vector<std::string>& Log() const { return log_; }
   bool WindowOpen() const { return windowOpen_; }
   Rect WindowBounds() const { return windowBounds_; }
   Cursor CurrentCursor() const { return cursor_; }
-  int SampleRate() const { return 44100; }
+  int SampleRate() const { return sampleRate_; }
+  // The rate of audio outputs opened from now on: 44100 Hz unless set; the
+  // real output runs at 22050 Hz.
+  void SetSampleRate(int rate) { sampleRate_ = rate; }
 
  private:
   friend class HeadlessAudio;
   std::int64_t now_ = 0;
   ScreenSize screen_{1024, 768};
   std::vector<Message> messages_;
+  std::vector<std::string> log_;
   std::deque<Event> pending_;
   bool windowOpen_ = false;
   Rect windowBounds_;
   Cursor cursor_ = Cursor::Default;
   bool audioAvailable_ = true;
+  int sampleRate_ = 44100;
+  std::int64_t audioMs_ = 0;  // milliseconds asked of RenderAudioMs and RecordAudioMs
+  // Frames for the next `ms` milliseconds of those.
+  int FramesFor(int ms);
   AudioRenderFn render_ = nullptr;
   void* renderUser_ = nullptr;
 };

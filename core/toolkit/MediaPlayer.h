@@ -1,6 +1,7 @@
 // The media player: the MIDI device that plays the background tune, a
 // FluidSynth software synthesizer with the system's General MIDI sound font,
-// heard through the backend's audio output. Never visible.
+// heard through the backend's audio output. The tune is synthesized once into
+// memory and replayed from there. Never visible.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,20 @@ class MediaPlayer {
   // (its setting synth.default-soundfont).
   std::string SoundFont;
 
+  // How the tune is synthesized; read by Open.
+  enum class RenderMode {
+    // Once into memory, by a worker thread from StartRendering on, then
+    // replayed; a sample due before the worker has it is synthesized on the
+    // spot. The games.
+    Ahead,
+    // Once into memory as it is first heard, then replayed (no worker).
+    AsHeard,
+    // Anew on every pass, nothing kept. A tune too long to keep (over six
+    // minutes at 22050 Hz) always plays this way.
+    Live,
+  };
+  RenderMode Rendering = RenderMode::Ahead;
+
   // Opens the device on FileName, closing any device opened before, and waits
   // until it is ready; silent and at the start of the tune afterwards. Throws
   // EMCIDeviceError with a text for the cause: the file cannot be read, is no
@@ -72,6 +87,15 @@ class MediaPlayer {
   // stored) when the device is not paused.
   bool Resume();
   bool IsOpen() const { return device_ != nullptr; }
+  // Starts the worker that renders the tune ahead (RenderMode::Ahead only).
+  // The window calls it once it is shown, so rendering never competes with
+  // the start. Throws when not open.
+  void StartRendering();
+  // Synthesizes what is still missing of the rendered tune on the calling
+  // thread and returns when all of it is in memory; nothing when played live.
+  void FinishRendering();
+  // True once the whole tune is in memory.
+  bool Rendered();
   // The result code of the last command the device was sent.
   int Error() const { return error_; }
 

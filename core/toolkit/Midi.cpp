@@ -38,8 +38,9 @@ std::uint16_t Big16(const std::uint8_t* p) {
 // The events of one track chunk (its bytes without the chunk header).
 class TrackReader {
  public:
-  TrackReader(const std::uint8_t* data, std::size_t size, int number)
-      : p_(data), size_(size), number_(number) {}
+  // `eventsLeft`: how many more events the whole tune may hold.
+  TrackReader(const std::uint8_t* data, std::size_t size, int number, std::size_t& eventsLeft)
+      : p_(data), size_(size), number_(number), eventsLeft_(eventsLeft) {}
 
   MidiCheck Read(std::vector<TrackEvent>& out, std::vector<char>& sysex) {
     std::int64_t tick = 0;
@@ -72,7 +73,7 @@ class TrackReader {
           return Bad("a channel message lacks its data bytes");
         }
         pos_ += count;
-        out.push_back(e);
+        if (!Keep(out, e)) return TooMany();
       } else if (status == 0xF0 || status == 0xF7) {
         running = 0;
         std::uint32_t length = 0;
@@ -86,8 +87,8 @@ class TrackReader {
           e.message.status = 0xF0;
           e.message.sysexStart = static_cast<std::uint32_t>(sysex.size());
           e.message.sysexLength = length - 1;
+          if (!Keep(out, e)) return TooMany();
           sysex.insert(sysex.end(), p_ + pos_, p_ + pos_ + length - 1);
-          out.push_back(e);
         }
         pos_ += length;
       } else if (status == 0xFF) {
@@ -100,7 +101,7 @@ class TrackReader {
         if (type == 0x51 && length == 3) {
           const std::uint32_t tempo =
               (std::uint32_t{p_[pos_]} << 16) | (std::uint32_t{p_[pos_ + 1]} << 8) | p_[pos_ + 2];
-          if (tempo > 0) out.push_back({tick, TrackEvent::Tempo, tempo, {}});
+          if (tempo > 0 && !Keep(out, {tick, TrackEvent::Tempo, tempo, {}})) return TooMany();
         }
         pos_ += length;
         if (type == 0x2F) break;  // end of track; anything after it is padding
@@ -115,6 +116,14 @@ class TrackReader {
   }
 
  private:
+  // Keeps an event while the tune may hold more; checked before the vector grows.
+  bool Keep(std::vector<TrackEvent>& out, const TrackEvent& e) {
+    if (eventsLeft_ == 0) return false;
+    --eventsLeft_;
+    out.push_back(e);
+    return true;
+  }
+
   // A variable-length number: 7 bits a byte, at most 4 bytes.
   MidiCheck VarLen(std::uint32_t& value) {
     value = 0;
@@ -134,11 +143,16 @@ class TrackReader {
   MidiCheck Bad(const std::string& what) const {
     return Fault(MidiFault::Malformed, "in track " + std::to_string(number_) + ", " + what);
   }
+  static MidiCheck TooMany() {
+    return Fault(MidiFault::TooCostly,
+                 "it holds more than " + std::to_string(kMaxTuneEvents) + " events");
+  }
 
   const std::uint8_t* p_;
   std::size_t size_;
   std::size_t pos_ = 0;
   int number_;
+  std::size_t& eventsLeft_;
 };
 
 // Turns ticks into microseconds for tracks that play together. The header's
@@ -184,6 +198,7 @@ bool TimeGroup(std::vector<TrackEvent>& events, std::uint16_t division, double o
                    [](const TrackEvent& a, const TrackEvent& b) { return a.tick < b.tick; });
   Clock clock(division);
   endUs = offsetUs;
+  tune.messages.reserve(tune.messages.size() + events.size());
   for (const TrackEvent& e : events) {
     const double t = offsetUs + clock.TimeUs(e.tick);
     if (!(t <= kMaxLengthUs)) return false;
@@ -201,6 +216,26 @@ bool TimeGroup(std::vector<TrackEvent>& events, std::uint16_t division, double o
     }
   }
   return true;
+}
+
+// Whether some second of playing sends more than kMaxMessagesPerSecond, the
+// tune starting over as soon as it ends. `messages` are in playing order.
+bool TooDense(const std::vector<MidiMessage>& messages, std::int64_t lengthUs) {
+  constexpr std::int64_t kSecondUs = 1000000;
+  const std::size_t n = messages.size();
+  const std::int64_t period = std::max(lengthUs, kShortestLoopUs);
+  if (period < kSecondUs) {
+    // A second overlaps at most this many rounds of a short tune.
+    return n * static_cast<std::size_t>(kSecondUs / period + 1) > kMaxMessagesPerSecond;
+  }
+  // Any second lies within one round and the start of the next.
+  auto at = [&](std::size_t j) { return j < n ? messages[j].timeUs : messages[j - n].timeUs + period; };
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    while (end < 2 * n && at(end) < messages[i].timeUs + kSecondUs) ++end;
+    if (end - i > kMaxMessagesPerSecond) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -238,6 +273,7 @@ MidiCheck ReadMidi(const std::uint8_t* data, std::size_t size, MidiTune& tune) {
   std::vector<std::vector<TrackEvent>> groups(format == 2 ? trackCount : 1);
   MidiTune result;
   std::size_t pos = 8 + headerLength;
+  std::size_t eventsLeft = kMaxTuneEvents;
   for (int track = 1; track <= trackCount;) {
     if (size - pos < 8) {
       return Fault(MidiFault::Truncated, "the file ends before track " + std::to_string(track));
@@ -252,7 +288,7 @@ MidiCheck ReadMidi(const std::uint8_t* data, std::size_t size, MidiTune& tune) {
     }
     if (isTrack) {
       std::vector<TrackEvent>& group = groups[format == 2 ? track - 1 : 0];
-      MidiCheck c = TrackReader(data + pos, length, track).Read(group, result.sysex);
+      MidiCheck c = TrackReader(data + pos, length, track, eventsLeft).Read(group, result.sysex);
       if (!c.ok()) return c;
       ++track;
     }
@@ -264,10 +300,25 @@ MidiCheck ReadMidi(const std::uint8_t* data, std::size_t size, MidiTune& tune) {
     if (!TimeGroup(group, division, endUs, result, endUs)) {
       return Fault(MidiFault::Malformed, "it would play for more than a day");
     }
+    std::vector<TrackEvent>().swap(group);  // its messages are in `result` now
   }
   result.lengthUs = std::llround(endUs);
+  if (TooDense(result.messages, result.lengthUs)) {
+    return Fault(MidiFault::TooCostly, "it sends more than " +
+                                           std::to_string(kMaxMessagesPerSecond) +
+                                           " messages in one second of playing");
+  }
   tune = std::move(result);
   return {};
+}
+
+TuneFrames FramesOf(const MidiTune& tune, int rate) {
+  TuneFrames out;
+  out.lengthMs = (tune.lengthUs + 999) / 1000;
+  out.endFrame = (out.lengthMs * rate + 999) / 1000;
+  out.due.reserve(tune.messages.size());
+  for (const MidiMessage& m : tune.messages) out.due.push_back((m.timeUs * rate + 500000) / 1000000);
+  return out;
 }
 
 }  // namespace tk

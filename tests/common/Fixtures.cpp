@@ -151,6 +151,51 @@ std::vector<std::uint8_t> Bmp24(int w, int h, const std::function<tk::Color(int,
   return v;
 }
 
+void Set16(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
+  v[at] = x & 0xFF;
+  v[at + 1] = (x >> 8) & 0xFF;
+}
+void Set32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
+  Set16(v, at, x & 0xFFFF);
+  Set16(v, at + 2, x >> 16);
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A BMP with a 40-byte header, `bpp` bits a pixel, the given palette (BGRA
+// quads) and raw rows (bottom-up unless height < 0).
+Bytes MakeBmp(int w, int h, int bpp, const Bytes& palette, const Bytes& rows) {
+  Bytes v(54, 0);
+  v[0] = 'B';
+  v[1] = 'M';
+  const std::uint32_t offset = 54 + static_cast<std::uint32_t>(palette.size());
+  Set32(v, 2, offset + static_cast<std::uint32_t>(rows.size()));
+  Set32(v, 10, offset);
+  Set32(v, 14, 40);
+  Set32(v, 18, static_cast<std::uint32_t>(w));
+  Set32(v, 22, static_cast<std::uint32_t>(h));
+  Set16(v, 26, 1);
+  Set16(v, 28, static_cast<std::uint32_t>(bpp));
+  Set32(v, 46, bpp <= 8 ? static_cast<std::uint32_t>(palette.size() / 4) : 0);
+  v.insert(v.end(), palette.begin(), palette.end());
+  v.insert(v.end(), rows.begin(), rows.end());
+  return v;
+}
+
+std::vector<BmpFormat> BmpFormats() {
+  const Bytes pal = {0, 0, 255, 0, 0, 255, 0, 0};  // 0 = red, 1 = green (BGRA)
+  return {
+      {"1-bit", MakeBmp(2, 2, 1, pal, {0x80, 0, 0, 0, 0x40, 0, 0, 0})},
+      {"4-bit", MakeBmp(2, 2, 4, pal, {0x10, 0, 0, 0, 0x01, 0, 0, 0})},
+      {"8-bit", MakeBmp(2, 2, 8, pal, {1, 0, 0, 0, 0, 1, 0, 0})},
+      {"24-bit", MakeBmp(2, 2, 24, {}, {0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0})},
+      {"24-bit top-down",
+       MakeBmp(2, -2, 24, {}, {0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0})},
+      {"32-bit", MakeBmp(2, 2, 32, {}, {0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0})},
+      {"16-bit 555", MakeBmp(2, 2, 16, {}, {0xE0, 0x03, 0x00, 0x7C, 0x00, 0x7C, 0xE0, 0x03})},
+  };
+}
+
 std::vector<std::uint8_t> PlainBmp(int w, int h, tk::Color c) {
   return Bmp24(w, h, [c](int, int) { return c; });
 }

@@ -55,6 +55,23 @@ std::vector<std::uint8_t> PlainBmp(int w, int h, tk::Color c);
 // A 700 x 450 arena: white inside, a `border`-pixel frame of `wall` colour.
 std::vector<std::uint8_t> ArenaBmp(int border = 0, tk::Color wall = tk::Color{0, 128, 0});
 
+// Overwrites a little-endian 16- or 32-bit field at byte `at`, as file headers hold them.
+void Set16(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x);
+void Set32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x);
+
+// A BMP with a 40-byte header, `bpp` bits a pixel, the given palette (BGRA
+// quads) and raw rows (bottom-up unless height < 0).
+std::vector<std::uint8_t> MakeBmp(int w, int h, int bpp, const std::vector<std::uint8_t>& palette,
+                                  const std::vector<std::uint8_t>& rows);
+
+// Every BMP layout the decoder reads, each a 2 x 2 picture: red, green on the
+// top row; green, red below.
+struct BmpFormat {
+  const char* name;
+  std::vector<std::uint8_t> file;
+};
+std::vector<BmpFormat> BmpFormats();
+
 // Standard MIDI Files built byte by byte, held in strings.
 namespace midi {
 // A number as four bytes, most significant first.

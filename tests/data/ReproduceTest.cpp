@@ -1,9 +1,11 @@
-// data/ is what the generator makes: running it again gives the same bytes.
+// data/ and dist/icons/ are what the generator makes: running it again gives
+// the same bytes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -19,14 +21,27 @@ std::set<std::string> FileNames(const std::filesystem::path& dir) {
   return names;
 }
 
-TEST(ReproduceTest, GeneratorRemakesDataByteForByte) {
-  const std::filesystem::path committed = std::filesystem::path(TOLVAR_SOURCE_DIR) / "data";
+struct Generated {
+  const char* folder;   // in the source tree
+  const char* options;  // of datagen, before the output folder
+};
+
+void PrintTo(const Generated& generated, std::ostream* os) {
+  *os << generated.folder;
+}
+
+class ReproduceTest : public ::testing::TestWithParam<Generated> {};
+
+TEST_P(ReproduceTest, GeneratorRemakesTheFolderByteForByte) {
+  const std::filesystem::path committed =
+      std::filesystem::path(TOLVAR_SOURCE_DIR) / GetParam().folder;
   const std::string datagen = std::string(TOLVAR_BIN_DIR) + "/datagen";
   // A build without the tools (-DTOLVAR_TOOLS=OFF) has no generator to run.
   if (access(datagen.c_str(), X_OK) != 0) GTEST_SKIP() << datagen << " is not built";
   const fixture::TempDir out;
   const std::filesystem::path fresh = out.Path();
-  const std::string command = "'" + datagen + "' '" + fresh.string() + "'";
+  const std::string command =
+      "'" + datagen + "' " + GetParam().options + " '" + fresh.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   EXPECT_EQ(FileNames(fresh), FileNames(committed));
@@ -37,5 +52,14 @@ TEST(ReproduceTest, GeneratorRemakesDataByteForByte) {
         << name << " differs from the committed file";
   }
 }
+
+std::string FolderName(const ::testing::TestParamInfo<Generated>& param) {
+  return std::string(param.param.options).empty() ? "Data" : "Icons";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ReproduceTest,
+                         ::testing::Values(Generated{"data", ""},
+                                           Generated{"dist/icons", "--icons"}),
+                         FolderName);
 
 }  // namespace

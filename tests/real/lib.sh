@@ -205,6 +205,18 @@ launch_game() {
   focus_window
 }
 
+# The window names itself as the desktop entry does: WM_CLASS "$PROGRAM",
+# "$PROGRAM", so that docks and task bars match it to $PROGRAM.desktop, and it
+# carries its 64 x 64 icon (_NET_WM_ICON).
+check_window_identity() {
+  local class icon
+  class=$(xprop -id "$WIN" WM_CLASS)
+  [ "$class" = "WM_CLASS(STRING) = \"$PROGRAM\", \"$PROGRAM\"" ] ||
+    fail "the window's WM_CLASS does not name $PROGRAM: $class"
+  icon=$(xprop -id "$WIN" _NET_WM_ICON)
+  [[ $icon == *"Icon (64 x 64):"* ]] || fail "the window has no 64 x 64 icon: ${icon:0:100}"
+}
+
 # Esc ends the program at once, with exit code 0.
 quit_with_escape() {
   press Escape

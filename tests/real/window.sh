@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of a game window as the player sees it: one borderless 720 x 510
 # window at its place on a 1024 x 768 screen, sky-blue border, the start
-# picture in the arena, the row of buttons, and Esc ending the program with
-# exit code 0.
+# picture in the arena, the row of buttons, the window's class and icon for the
+# desktop, and Esc ending the program with exit code 0.
 source "$(dirname "$0")/lib.sh"
 [ -n "$PROGRAM" ] || fail "no program named"
 
@@ -33,6 +33,7 @@ read -r flags _ decorations _ < <(echo "${hints#*= }" | tr -d ',')
 sizes=$(xprop -id "$WIN" WM_NORMAL_HINTS)
 echo "$sizes" | grep -q "minimum size: $WIN_W by $WIN_H" && echo "$sizes" | grep -q "maximum size: $WIN_W by $WIN_H" ||
   fail "the window's size is not fixed at $WIN_W x $WIN_H: $sizes"
+check_window_identity
 
 # What the screen shows. The first paint may follow the map by a moment.
 start_hash=$(picture_hash "$WORK/Start.bmp")

@@ -2,6 +2,9 @@
 // repaints between events, error boxes, clicks and see-through banners.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,8 @@ class TestForm : public tk::Form {
   void FormKeyDown(std::uint16_t& key) override {
     if (key == 'L') picture.LoadFromFile("Blue.bmp");
     if (key == 'M') picture.LoadFromFile("Missing.bmp");
+    if (key == 'A') throw std::bad_alloc();
+    if (key == 'X') throw std::runtime_error("vector::_M_range_check: __n (which is 9) >= 3");
     if (key == 'R') seenInHandler = *Canvas().ReadPixel(100, 100);
     if (key == 'B') {
       picture.LoadFromFile("Blue.bmp");
@@ -145,6 +150,43 @@ TEST_F(AppTest, AnErrorInAHandlerIsShownAndTheLoopGoesOn) {
   form->fast.SetEnabled(true);
   app->Advance(20);
   EXPECT_EQ(form->log.size(), 1u);
+}
+
+TEST_F(AppTest, AnErrorThatIsNotTheToolkitsIsShownTooAndTheLoopGoesOn) {
+  const struct {
+    int key;
+    std::string text;
+  } cases[] = {
+      {'A', "std::bad_alloc."},
+      {'X', "vector::_M_range_check: __n (which is 9) >= 3."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::size_t before = backend->Messages().size();
+    app->KeyDown(c.key);
+    ASSERT_EQ(backend->Messages().size(), before + 1);
+    EXPECT_EQ(backend->Messages().back().title, "tolvar");
+    EXPECT_EQ(backend->Messages().back().text, c.text);
+    EXPECT_EQ(backend->Log().back(), "tolvar: " + c.text);
+  }
+  form->fast.SetEnabled(true);
+  app->Advance(20);
+  EXPECT_EQ(form->log.size(), 1u);
+}
+
+TEST(RunProgram, AnErrorThatIsNotTheToolkitsEndsStartUpWithTheLastResortReport) {
+  // The tests run with the dummy video driver (tests/CMakeLists.txt); with no
+  // display either, the report's box fails at once instead of waiting.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  testing::internal::CaptureStderr();
+  const int code = tk::RunProgram("tolvar", tk::Icon{}, [](tk::Application&) { throw std::bad_alloc(); });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(err.find("Application Error: Exception std::bad_alloc in module tolvar at "),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find(".\nstd::bad_alloc.\n"), std::string::npos) << err;
 }
 
 TEST_F(AppTest, AButtonClicksOnlyWhenEnabledAndReleasedOverIt) {

@@ -14,35 +14,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put16(Bytes& v, std::size_t at, std::uint32_t x) {
-  v[at] = x & 0xFF;
-  v[at + 1] = (x >> 8) & 0xFF;
-}
-void Put32(Bytes& v, std::size_t at, std::uint32_t x) {
-  Put16(v, at, x & 0xFFFF);
-  Put16(v, at + 2, x >> 16);
-}
-
-// A BMP with a 40-byte header, `bpp` bits a pixel, the given palette (BGRA
-// quads) and raw rows (bottom-up unless height < 0).
-Bytes MakeBmp(int w, int h, int bpp, const Bytes& palette, const Bytes& rows, int compression = 0) {
-  Bytes v(54, 0);
-  v[0] = 'B';
-  v[1] = 'M';
-  const std::uint32_t offset = 54 + static_cast<std::uint32_t>(palette.size());
-  Put32(v, 2, offset + static_cast<std::uint32_t>(rows.size()));
-  Put32(v, 10, offset);
-  Put32(v, 14, 40);
-  Put32(v, 18, static_cast<std::uint32_t>(w));
-  Put32(v, 22, static_cast<std::uint32_t>(h));
-  Put16(v, 26, 1);
-  Put16(v, 28, static_cast<std::uint32_t>(bpp));
-  Put32(v, 30, static_cast<std::uint32_t>(compression));
-  Put32(v, 46, bpp <= 8 ? static_cast<std::uint32_t>(palette.size() / 4) : 0);
-  v.insert(v.end(), palette.begin(), palette.end());
-  v.insert(v.end(), rows.begin(), rows.end());
-  return v;
-}
+using fixture::Set16;
+using fixture::Set32;
+using fixture::MakeBmp;
 
 tk::Color At(const tk::Picture& p, int x, int y) {
   const std::uint8_t* q = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
@@ -51,28 +25,8 @@ tk::Color At(const tk::Picture& p, int x, int y) {
 
 const tk::Color kRedC{255, 0, 0}, kGreenC{0, 255, 0};
 
-struct FormatCase {
-  const char* name;
-  Bytes file;
-};
-
-// Every case is a 2 x 2 picture: red, green on the top row; green, red below.
-std::vector<FormatCase> Formats() {
-  const Bytes pal = {0, 0, 255, 0, 0, 255, 0, 0};  // 0 = red, 1 = green (BGRA)
-  return {
-      {"1-bit", MakeBmp(2, 2, 1, pal, {0x80, 0, 0, 0, 0x40, 0, 0, 0})},
-      {"4-bit", MakeBmp(2, 2, 4, pal, {0x10, 0, 0, 0, 0x01, 0, 0, 0})},
-      {"8-bit", MakeBmp(2, 2, 8, pal, {1, 0, 0, 0, 0, 1, 0, 0})},
-      {"24-bit", MakeBmp(2, 2, 24, {}, {0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0})},
-      {"24-bit top-down",
-       MakeBmp(2, -2, 24, {}, {0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0})},
-      {"32-bit", MakeBmp(2, 2, 32, {}, {0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0})},
-      {"16-bit 555", MakeBmp(2, 2, 16, {}, {0xE0, 0x03, 0x00, 0x7C, 0x00, 0x7C, 0xE0, 0x03})},
-  };
-}
-
 TEST(Bmp, DecodesEveryCommonFormat) {
-  for (const auto& c : Formats()) {
+  for (const auto& c : fixture::BmpFormats()) {
     SCOPED_TRACE(c.name);
     const tk::Picture p = tk::DecodeBmp(c.file.data(), c.file.size());
     ASSERT_EQ(p.width, 2);
@@ -96,23 +50,23 @@ TEST(Bmp, RejectsDamagedFiles) {
   cases.push_back({"header only", Bytes(good.begin(), good.begin() + 30)});
   cases.push_back({"truncated pixels", Bytes(good.begin(), good.end() - 5)});
   Bytes zeroWidth = good;
-  Put32(zeroWidth, 18, 0);
+  Set32(zeroWidth, 18, 0);
   cases.push_back({"zero width", zeroWidth});
   Bytes badBpp = good;
-  Put16(badBpp, 28, 7);
+  Set16(badBpp, 28, 7);
   cases.push_back({"7 bits a pixel", badBpp});
   Bytes rle = good;
-  Put32(rle, 30, 1);
+  Set32(rle, 30, 1);
   cases.push_back({"compressed", rle});
   Bytes offsetPastEnd = good;
-  Put32(offsetPastEnd, 10, 1000000);
+  Set32(offsetPastEnd, 10, 1000000);
   cases.push_back({"pixel offset past the end", offsetPastEnd});
   Bytes hugeHeader = good;  // claims 20000 x 20000 in a file of a few bytes
-  Put32(hugeHeader, 18, 20000);
-  Put32(hugeHeader, 22, 20000);
+  Set32(hugeHeader, 18, 20000);
+  Set32(hugeHeader, 22, 20000);
   cases.push_back({"huge size claimed", hugeHeader});
   Bytes negativeWidth = good;
-  Put32(negativeWidth, 18, static_cast<std::uint32_t>(-4));
+  Set32(negativeWidth, 18, static_cast<std::uint32_t>(-4));
   cases.push_back({"negative width", negativeWidth});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,8 +83,8 @@ TEST(Bmp, HugeClaimedSizeFailsWithoutABigAllocation) {
   fixture::WorkDir dir;
   // A header claiming 20000 x 20000 on a few bytes of pixels.
   Bytes claimed = fixture::PlainBmp(4, 3, tk::clWhite);
-  Put32(claimed, 18, 20000);
-  Put32(claimed, 22, 20000);
+  Set32(claimed, 18, 20000);
+  Set32(claimed, 22, 20000);
   // One bit a pixel, every row present: 8 MB of file for 64 million pixels,
   // four times the largest picture accepted, 192 MB once decoded.
   const int side = 8192;

@@ -163,6 +163,58 @@ TEST(MidiFile, TellsWhatIsWrongWithABadFile) {
   }
 }
 
+// A tune of `count` program changes `gapTicks` apart, then a rest of
+// `restTicks`, at 96 ticks a quarter note of 0.5 s (192 ticks a second); two
+// bytes a message by running status, as the smallest files that hold many
+// messages are made.
+std::string Flood(std::size_t count, std::uint32_t gapTicks, std::uint32_t restTicks = 0) {
+  std::string track = Ev(0, {0xC0, 0});
+  for (std::size_t i = 1; i < count; ++i) track += Ev(gapTicks, {1});
+  return Smf(0, 96, {track + EndOfTrack(restTicks)});
+}
+
+TEST(MidiFile, RefusesATuneThatCostsMoreThanAnyTuneDoes) {
+  const std::string tooMany =
+      "it holds more than " + std::to_string(tk::kMaxTuneEvents) + " events";
+  const std::string tooDense = "it sends more than " + std::to_string(tk::kMaxMessagesPerSecond) +
+                               " messages in one second of playing";
+  const std::size_t perSecond = tk::kMaxMessagesPerSecond;
+  std::string wrapping = Ev(0, {0xC0, 0});
+  for (std::size_t i = 1; i <= perSecond / 2; ++i) wrapping += Ev(0, {1});
+  wrapping += Ev(380, {0xC0, 0});
+  for (std::size_t i = 1; i < perSecond / 2; ++i) wrapping += Ev(0, {1});
+  wrapping = Smf(0, 96, {wrapping + EndOfTrack(4)});
+  const struct {
+    const char* what;
+    std::string file;
+    const std::string* refusal;  // nullptr: accepted
+  } cases[] = {
+      {"as many events as a tune may hold", Flood(tk::kMaxTuneEvents, 1), nullptr},
+      {"one event more", Flood(tk::kMaxTuneEvents + 1, 1), &tooMany},
+      {"a second's worth at one moment of a 2 s tune", Flood(perSecond, 0, 384), nullptr},
+      {"one message more", Flood(perSecond + 1, 0, 384), &tooDense},
+      // The tune starts over at its end: the first messages of a round count
+      // with the last ones of the round before.
+      {"half at the start and half just before the end", wrapping, &tooDense},
+      // A tune of 0 s plays fifty times a second: 51 rounds touch one second.
+      {"a tune of 0 s with a few messages", Flood(perSecond / 51, 0), nullptr},
+      {"a tune of 0 s with more", Flood(perSecond / 51 + 1, 0), &tooDense},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tk::MidiTune tune;
+    const std::vector<std::uint8_t> bytes = Bytes(c.file);
+    const tk::MidiCheck check = tk::ReadMidi(bytes.data(), bytes.size(), tune);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(check.ok()) << check.detail;
+    } else {
+      EXPECT_EQ(check.fault, tk::MidiFault::TooCostly);
+      EXPECT_EQ(check.detail, *c.refusal);
+      EXPECT_TRUE(tune.messages.empty());
+    }
+  }
+}
+
 // ---- Sound font files: chunk headers only ----
 
 std::string Le32(std::uint32_t v) {
@@ -191,9 +243,14 @@ std::string SoundFontFile(int records = 2, int phdrBytes = -1) {
 
 // ---- The device ----
 
-class MediaPlayerTest : public ::testing::Test {
+// Every test of the device runs at the headless default of 44100 Hz and at
+// the games' rate of 22050 Hz.
+class MediaPlayerTest : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override { Write("Music.mid", FixtureTune()); }
+  void SetUp() override {
+    backend_.SetSampleRate(GetParam());
+    Write("Music.mid", FixtureTune());
+  }
   void TearDown() override { player_.Close(); }
 
   void Write(const std::string& name, const std::string& bytes) {
@@ -220,9 +277,7 @@ class MediaPlayerTest : public ::testing::Test {
 
   // The next `ms` milliseconds of output.
   Sound Listen(int ms) {
-    const int frames = ms * backend_.SampleRate() / 1000;
-    std::vector<float> buffer(2 * static_cast<std::size_t>(frames));
-    backend_.RenderAudio(buffer.data(), frames);
+    const std::vector<float> buffer = backend_.RecordAudioMs(ms);
     Sound sound;
     for (std::size_t i = 0; i < buffer.size(); ++i) {
       sound.peak = std::max(sound.peak, std::fabs(buffer[i]));
@@ -231,6 +286,33 @@ class MediaPlayerTest : public ::testing::Test {
     return sound;
   }
   float Peak(int ms) { return Listen(ms).peak; }
+
+  // The next `ms` milliseconds of output, appended to `out`.
+  void Record(int ms, std::vector<float>& out) {
+    const std::vector<float> part = backend_.RecordAudioMs(ms);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  // `ms` milliseconds of a running round: 20 ms of output, then a movement
+  // tick's loop check, and so on.
+  void RecordRound(int ms, std::vector<float>& out) {
+    for (int t = 0; t < ms; t += 20) {
+      Record(20, out);
+      LoopCheck();
+    }
+  }
+  // The largest jump between neighbouring samples of `s` from index `from`
+  // (from the frame before it) to `to`: a click shows here.
+  static float MaxStep(const std::vector<float>& s, std::size_t from, std::size_t to) {
+    float step = from >= 2 ? std::fabs(s[from] - s[from - 2]) : std::fabs(s[from]);
+    for (std::size_t i = std::max<std::size_t>(from, 2); i < to; ++i) {
+      step = std::max(step, std::fabs(s[i] - s[i - 2]));
+    }
+    return step;
+  }
+  // Frame `ms` milliseconds into a recording, as an index of its samples.
+  std::size_t At(int ms) const {
+    return 2 * static_cast<std::size_t>(ms) * backend_.SampleRate() / 1000;
+  }
 
   // The games' own loop check, the first step of every movement tick.
   void LoopCheck() { MusicLoopCheck(player_); }
@@ -247,7 +329,7 @@ class MediaPlayerTest : public ::testing::Test {
   MediaPlayer player_{backend_};
 };
 
-TEST_F(MediaPlayerTest, PlaysPausesResumesStopsAndLoops) {
+TEST_P(MediaPlayerTest, PlaysPausesResumesStopsAndLoops) {
   player_.Open();
   EXPECT_EQ(player_.Length(), 1000);
   ExpectAt(Mode::Other, 0);
@@ -288,7 +370,7 @@ TEST_F(MediaPlayerTest, PlaysPausesResumesStopsAndLoops) {
   EXPECT_EQ(player_.Error(), MediaPlayer::kOk);
 }
 
-TEST_F(MediaPlayerTest, PauseAtTheEndDoesNothingAndTheResumeStartsOver) {
+TEST_P(MediaPlayerTest, PauseAtTheEndDoesNothingAndTheResumeStartsOver) {
   player_.Open();
   player_.Play();
   backend_.RenderAudioMs(1200);
@@ -304,7 +386,7 @@ TEST_F(MediaPlayerTest, PauseAtTheEndDoesNothingAndTheResumeStartsOver) {
 // Lengths that are no whole number of milliseconds or of samples, heard in
 // small odd blocks: short of the end the position stays below the length, so Play never
 // rewinds a playing tune, and at the end it is exactly the length.
-TEST_F(MediaPlayerTest, PositionReachesTheLengthOnlyAtTheEnd) {
+TEST_P(MediaPlayerTest, PositionReachesTheLengthOnlyAtTheEnd) {
   const std::string tunes[] = {
       Smf(0, 7, {Tempo(0, 333333) + Ev(3, {0x90, 60, 90}) + EndOfTrack(7)}),  // 476.19 ms
       Smf(0, 0xE301, {Ev(1, {0x90, 60, 90}) + EndOfTrack(12)}),  // 13 frames at 29.97 a second
@@ -325,7 +407,7 @@ TEST_F(MediaPlayerTest, PositionReachesTheLengthOnlyAtTheEnd) {
   }
 }
 
-TEST_F(MediaPlayerTest, WithoutAutoRewindPlayAtTheEndStaysThere) {
+TEST_P(MediaPlayerTest, WithoutAutoRewindPlayAtTheEndStaysThere) {
   player_.AutoRewind = false;
   player_.Open();
   player_.Play();
@@ -335,7 +417,7 @@ TEST_F(MediaPlayerTest, WithoutAutoRewindPlayAtTheEndStaysThere) {
   ExpectAt(Mode::Other, 1000);
 }
 
-TEST_F(MediaPlayerTest, ResumeOfADeviceThatIsNotPausedIsRefused) {
+TEST_P(MediaPlayerTest, ResumeOfADeviceThatIsNotPausedIsRefused) {
   player_.Open();
   EXPECT_FALSE(player_.Resume());
   EXPECT_EQ(player_.Error(), MediaPlayer::kNotPaused);
@@ -344,7 +426,7 @@ TEST_F(MediaPlayerTest, ResumeOfADeviceThatIsNotPausedIsRefused) {
 
 // Sound while playing; after a pause, a stop or the tune's end every note dies
 // away without a click, including the one the tune never lets go of.
-TEST_F(MediaPlayerTest, SoundComesOutOnlyWhilePlaying) {
+TEST_P(MediaPlayerTest, SoundComesOutOnlyWhilePlaying) {
   struct Case {
     const char* what;
     int playMs;  // how long the tune plays before the 50 ms heard just ahead of the event
@@ -373,7 +455,7 @@ TEST_F(MediaPlayerTest, SoundComesOutOnlyWhilePlaying) {
   }
 }
 
-TEST_F(MediaPlayerTest, CommandsNeedAnOpenDevice) {
+TEST_P(MediaPlayerTest, CommandsNeedAnOpenDevice) {
   for (int opened = 0; opened < 2; ++opened) {
     SCOPED_TRACE(opened ? "closed after opening" : "never opened");
     if (opened) {
@@ -390,7 +472,7 @@ TEST_F(MediaPlayerTest, CommandsNeedAnOpenDevice) {
   }
 }
 
-TEST_F(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
+TEST_P(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
   const std::string path = (dir_ / "Music.mid").string();
   const std::string good = FixtureTune();
   const std::string fakeFont =
@@ -419,6 +501,15 @@ TEST_F(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
       {"damaged", [&] { Write("Music.mid", Smf(0, 96, {Ev(0, {0xF4})})); },
        "MIDI file \"" + path +
            "\" is damaged: in track 1, status byte 0xF4 is not allowed in a file"},
+      {"a named pipe in its place",
+       [&] {
+         fs::remove(dir_ / "Music.mid");
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+       },
+       "File \"" + path + "\" is not a regular file"},
+      {"thousands of messages at 0 s", [&] { Write("Music.mid", Flood(4000, 0)); },
+       "MIDI file \"" + path +
+           "\" is too heavy to play: it sends more than 20000 messages in one second of playing"},
       {"no sound font", [&] { player_.SoundFont = "/nonexistent/GM.sf2"; },
        "Cannot open the General MIDI sound font \"/nonexistent/GM.sf2\". No such file or "
        "directory"},
@@ -477,7 +568,7 @@ TEST_F(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
 // The sound font is loaded while the game starts; the file passed the checks
 // at open. A font that FluidSynth refuses even so leaves the device open and
 // silent, and every command goes on working.
-TEST_F(MediaPlayerTest, ASoundFontRefusedAfterTheChecksLeavesTheDeviceSilent) {
+TEST_P(MediaPlayerTest, ASoundFontRefusedAfterTheChecksLeavesTheDeviceSilent) {
   Write("Fake.sf2", SoundFontFile());
   player_.SoundFont = (dir_ / "Fake.sf2").string();
   player_.Open();
@@ -490,7 +581,7 @@ TEST_F(MediaPlayerTest, ASoundFontRefusedAfterTheChecksLeavesTheDeviceSilent) {
   EXPECT_EQ(player_.GetMode(), Mode::Other);
 }
 
-TEST_F(MediaPlayerTest, OpensByAbsolutePathAndReopens) {
+TEST_P(MediaPlayerTest, OpensByAbsolutePathAndReopens) {
   fs::current_path(home_);
   player_.FileName = (dir_ / "Music.mid").string();
   player_.Open();
@@ -500,5 +591,143 @@ TEST_F(MediaPlayerTest, OpensByAbsolutePathAndReopens) {
   ExpectAt(Mode::Other, 0);
   EXPECT_LT(Peak(50), kSilent);
 }
+
+// A sample the worker has not rendered yet is synthesized when it is due, so
+// what is heard is the same whether the tune was rendered before it played,
+// is being rendered beside it, or is synthesized only as it is first heard.
+TEST_P(MediaPlayerTest, SoundIsTheSameHoweverFarRenderingHasGot) {
+  struct Case {
+    const char* what;
+    MediaPlayer::RenderMode mode;
+    bool renderFirst;
+  };
+  const Case cases[] = {
+      {"rendered before playing", MediaPlayer::RenderMode::AsHeard, true},
+      {"synthesized as first heard", MediaPlayer::RenderMode::AsHeard, false},
+      {"rendered by the worker meanwhile", MediaPlayer::RenderMode::Ahead, false},
+  };
+  std::vector<float> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player_.Rendering = c.mode;
+    player_.Open();
+    player_.StartRendering();
+    if (c.renderFirst) player_.FinishRendering();
+    std::vector<float> heard;
+    player_.Play();
+    Record(300, heard);
+    player_.Pause();
+    Record(100, heard);
+    player_.Play();
+    Record(200, heard);
+    player_.Stop();
+    Record(60, heard);
+    player_.Play();
+    RecordRound(1200, heard);  // past the end and round again
+    ASSERT_EQ(player_.GetMode(), Mode::Playing);
+    player_.FinishRendering();
+    EXPECT_TRUE(player_.Rendered());
+    EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 0.01f);
+    if (first.empty()) {
+      first = heard;
+    } else {
+      ASSERT_EQ(heard.size(), first.size());
+      const auto differ = std::mismatch(heard.begin(), heard.end(), first.begin());
+      EXPECT_TRUE(differ.first == heard.end())
+          << "the sound differs from frame " << (differ.first - heard.begin()) / 2;
+    }
+  }
+}
+
+// After a pause or a stop the tune goes on at the sample where it halted:
+// once the resume has faded in, every sample is the one an unbroken play has.
+TEST_P(MediaPlayerTest, GoesOnAtTheSampleWhereItHalted) {
+  player_.Open();
+  player_.FinishRendering();
+  std::vector<float> unbroken;
+  player_.Play();
+  Record(600, unbroken);
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "pause");
+    player_.Open();
+    player_.Play();
+    backend_.RenderAudioMs(300);
+    stop ? player_.Stop() : player_.Pause();
+    backend_.RenderAudioMs(100);
+    EXPECT_LT(Peak(50), kSilent);
+    player_.Play();
+    std::vector<float> resumed;
+    Record(300, resumed);
+    const std::size_t fadeIn = At(20);
+    ASSERT_EQ(resumed.size() + At(300), unbroken.size());
+    EXPECT_TRUE(std::equal(resumed.begin() + fadeIn, resumed.end(),
+                           unbroken.begin() + At(300) + fadeIn));
+    EXPECT_LT(MaxStep(resumed, 0, fadeIn), 2 * MaxStep(unbroken, At(200), At(300)))
+        << "the resume clicks";
+    auto peak = [](auto from, auto to) {
+      float p = 0.0f;
+      for (auto i = from; i != to; ++i) p = std::max(p, std::fabs(*i));
+      return p;
+    };
+    const std::size_t ms = At(1);
+    EXPECT_LT(peak(resumed.begin(), resumed.begin() + ms),
+              peak(unbroken.begin() + At(300), unbroken.begin() + At(300) + ms) / 4)
+        << "the resume does not rise from silence";
+  }
+}
+
+// The tune restarts at the first tick after its end; until then its last
+// notes die away, and the join has no gap and no click. The round here is
+// 10 ms out of step with the tune, so the end falls between two ticks.
+TEST_P(MediaPlayerTest, TheLoopJoinsWithoutAGapOrAClick) {
+  player_.Open();
+  player_.Play();
+  std::vector<float> heard;
+  Record(10, heard);
+  RecordRound(1300, heard);
+  const std::size_t window = At(5);
+  // The quietest 5 ms and the largest step of the 300 ms before the join.
+  float quietest = 1.0f, step = 0.0f;
+  auto measure = [&](std::size_t from, std::size_t to, float& low, float& high) {
+    for (std::size_t w = from; w + window <= to; w += window) {
+      float peak = 0.0f;
+      for (std::size_t i = w; i < w + window; ++i) {
+        peak = std::max(peak, std::fabs(heard[i]));
+        high = std::max(high, std::fabs(heard[i] - heard[i - 2]));
+      }
+      low = std::min(low, peak);
+    }
+  };
+  measure(At(700), At(950), quietest, step);
+  ASSERT_GT(quietest, 0.01f);
+  float joinQuietest = 1.0f, joinStep = 0.0f;
+  measure(At(950), At(1100), joinQuietest, joinStep);
+  EXPECT_GT(joinQuietest, quietest / 2) << "a gap";
+  EXPECT_LT(joinStep, 2 * step) << "a click";
+  EXPECT_EQ(player_.GetMode(), Mode::Playing);
+  EXPECT_EQ(player_.Position(), 300);
+}
+
+// A tune too long to keep in memory is synthesized live on every pass.
+TEST_P(MediaPlayerTest, ATuneTooLongToKeepIsPlayedLive) {
+  // C4 on an organ, held for seven minutes.
+  Write("Music.mid", Smf(0, 480, {Ev(0, {0xC0, 16}) + Ev(0, {0x90, 60, 100}) +
+                                  EndOfTrack(480 * 2 * 420)}));
+  player_.Open();
+  EXPECT_EQ(player_.Length(), 420000);
+  player_.FinishRendering();
+  EXPECT_FALSE(player_.Rendered());
+  player_.Play();
+  EXPECT_GT(Peak(300), 0.01f);
+  ExpectAt(Mode::Playing, 300);
+  player_.Pause();
+  backend_.RenderAudioMs(3000);
+  EXPECT_LT(Peak(100), kSilent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MediaPlayerTest, ::testing::Values(44100, 22050),
+                         [](const ::testing::TestParamInfo<int>& rate) {
+                           return std::to_string(rate.param) + "Hz";
+                         });
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The MIDI device: our own sequencer feeding a FluidSynth synthesizer from the
-// audio output's render function.
+// The MIDI device: our own sequencer feeding a FluidSynth synthesizer.
 //
 // The tune is read and checked whole at open, so the sequencer works from a
 // list of messages with exact sample times. That gives the device the states a
@@ -7,23 +6,37 @@
 // pausing is a state of its own, and nothing depends on when the synthesizer
 // has last rendered.
 //
+// The tune is one fixed file that loops for as long as the game runs, so it is
+// synthesized once into memory (TuneCache) and every pass after that replays
+// the samples: a worker thread renders ahead once the window is shown, and a sample that is
+// due before the worker has got there is synthesized on the spot by the audio
+// thread, so nothing is ever missed. Pausing and stopping fade the sound out
+// over a few milliseconds, resuming fades it in; at the tune's end the notes
+// are released and their dying away plays on under the restart. A tune too long
+// to keep is synthesized live on every pass instead, as the device did before.
+//
 // Threads: the render function runs on the audio thread with the output locked.
-// The game thread changes the sequencer only between Lock and Unlock, and makes
-// no synthesizer call while the output runs; it asks for notes to be released
-// instead, and the render function does it. The mode and the position are
-// atomics so that the queries of the per-tick loop check take no lock.
+// The game thread changes the playing state only between Lock and Unlock, and
+// makes no synthesizer call while the output runs. The mode and the position
+// are atomics so that the queries of the per-tick loop check take no lock. The
+// cache has a lock of its own, held only while the synthesizer renders into it.
+//
+// The synthesizer and its sound font are made on a loader thread of the
+// device while the window comes up; open only checks what can fail fast. The
+// render function takes the synthesizer and the cache over once they are
+// ready, waiting for them only when the tune is to play.
 #include "toolkit/MediaPlayer.h"
 
 #include <fcntl.h>
 #include <fluidsynth.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +44,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "toolkit/Errors.h"
+#include "toolkit/FileReader.h"
 #include "toolkit/Midi.h"
 #include "toolkit/StartTrace.h"
 
@@ -42,6 +58,14 @@ constexpr const char* kNotOpen = "No MCI device open";
 // No background tune comes near this; a larger file is refused rather than read whole.
 constexpr std::size_t kMaxTuneBytes = 16u << 20;
 constexpr int kChannels = 16;
+// How long pausing, stopping or a seek fade the sound out, and resuming fades
+// it in: short enough to feel instant, long enough that no click is heard.
+constexpr int kFadeMs = 20;
+// The longest dying away kept after the tune's end; a longer one is faded out.
+constexpr int kMaxTailMs = 3000;
+// A rendered tune is kept up to this size: six minutes at the game's rate of
+// 22050 Hz (16-bit stereo). A longer tune is synthesized live on every pass.
+constexpr std::int64_t kMaxRenderedBytes = 32ll << 20;
 
 // FluidSynth reports through one process-wide log. Its errors are gathered
 // while a device opens and go into the error's text; nothing is printed.
@@ -85,35 +109,17 @@ std::string Quoted(const std::string& path) {
 
 // The whole tune file, or EMCIDeviceError with the system's reason.
 std::vector<std::uint8_t> ReadTuneFile(const std::string& name) {
-  // Non-blocking so that a pipe in the tune's place cannot hang the start.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) FailToRead(name, errno);
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) FailToRead(name, errno);
-  if (S_ISDIR(st.st_mode)) FailToRead(name, EISDIR);
-  if (!S_ISREG(st.st_mode)) {
-    throw EMCIDeviceError("File " + Quoted(FullPath(name)) + " is not a regular file");
+  FileRead file = ReadBoundedFile(name, kMaxTuneBytes);
+  if (file.error != 0) FailToRead(name, file.error);
+  switch (file.refusal) {
+    case FileRead::Refusal::None:
+      break;
+    case FileRead::Refusal::NotRegular:
+      throw EMCIDeviceError("File " + Quoted(FullPath(name)) + " is not a regular file");
+    case FileRead::Refusal::TooLarge:
+      throw EMCIDeviceError("File " + Quoted(FullPath(name)) + " is too large for a MIDI tune");
   }
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxTuneBytes) {
-    throw EMCIDeviceError("File " + Quoted(FullPath(name)) + " is too large for a MIDI tune");
-  }
-
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FailToRead(name, errno);
-    if (n == 0) break;  // the file shrank while we read it; the check will tell
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
+  return std::move(file.bytes);
 }
 
 MidiTune CheckedTune(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -127,6 +133,8 @@ MidiTune CheckedTune(const std::string& name, const std::vector<std::uint8_t>& b
       throw EMCIDeviceError("File " + path + " is not a MIDI file");
     case MidiFault::Truncated:
       throw EMCIDeviceError("MIDI file " + path + " is cut short: " + check.detail);
+    case MidiFault::TooCostly:
+      throw EMCIDeviceError("MIDI file " + path + " is too heavy to play: " + check.detail);
     case MidiFault::Malformed:
       break;
   }
@@ -233,6 +241,163 @@ void Send(fluid_synth_t* synth, const MidiMessage& m, const std::vector<char>& s
   }
 }
 
+
+// The tune synthesized once: frames [0, endFrame) are the tune as a fresh
+// synthesizer plays it from its start, then its notes are released and the
+// sound is kept until it has died away (the tail). Stereo 16-bit samples.
+//
+// Rendering goes forward only and is the same whoever does it, the worker
+// thread or the audio thread, and in whatever pieces: messages are sent at
+// their exact frame. Frames before Ready() never change again, so readers
+// take no lock.
+class TuneCache {
+ public:
+  TuneCache(fluid_synth_t* synth, const MidiTune& tune, const std::vector<std::int64_t>& frames,
+            std::int64_t endFrame, int sampleRate)
+      : synth_(synth),
+        tune_(tune),
+        frames_(frames),
+        endFrame_(endFrame),
+        capacity_(endFrame + static_cast<std::int64_t>(kMaxTailMs) * sampleRate / 1000),
+        fadeFrames_(std::max(1, kFadeMs * sampleRate / 1000)),
+        // Not zeroed: a page only costs memory once the tune has reached it.
+        samples_(new std::int16_t[2 * static_cast<std::size_t>(capacity_)]),
+        end_(capacity_) {}
+  ~TuneCache() { StopWorker(); }
+  TuneCache(const TuneCache&) = delete;
+  TuneCache& operator=(const TuneCache&) = delete;
+
+  // The bytes a tune of `endFrame` frames takes with its longest tail.
+  static std::int64_t Bytes(std::int64_t endFrame, int sampleRate) {
+    return 4 * (endFrame + static_cast<std::int64_t>(kMaxTailMs) * sampleRate / 1000);
+  }
+
+  // Frames rendered so far; they stay as they are.
+  std::int64_t Ready() const { return ready_.load(std::memory_order_acquire); }
+  // Where the tail ends: the capacity until rendering has found it.
+  std::int64_t End() const { return end_.load(std::memory_order_acquire); }
+  bool Finished() const { return Ready() == End(); }
+
+  // Makes sure that the frames before `upTo` (or all there are) are rendered,
+  // synthesizing what is missing on the calling thread.
+  void RenderUntil(std::int64_t upTo) {
+    if (Ready() >= std::min(upTo, End())) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    RenderLocked(upTo);
+  }
+
+  // Adds `frames` frames from `pos` on to `out`, with a gain that moves by
+  // `step` a frame, held within [0, 1]. Frames past the tail are silence.
+  void Mix(std::int64_t pos, int frames, float& gain, float step, float* out) {
+    RenderUntil(pos + frames);
+    const std::int64_t avail = std::max<std::int64_t>(0, std::min(pos + frames, Ready()) - pos);
+    constexpr float kScale = 1.0f / 32768.0f;
+    const std::int16_t* in = avail > 0 ? samples_.get() + 2 * pos : nullptr;
+    for (std::int64_t i = 0; i < avail; ++i) {
+      gain = std::clamp(gain + step, 0.0f, 1.0f);
+      out[2 * i] += gain * kScale * in[2 * i];
+      out[2 * i + 1] += gain * kScale * in[2 * i + 1];
+    }
+    if (avail < frames) gain = std::clamp(gain + step * (frames - avail), 0.0f, 1.0f);
+  }
+
+  int FadeFrames() const { return fadeFrames_; }
+
+  // Renders the rest on a thread of low priority, ahead of playing.
+  void StartWorker() {
+    if (worker_.joinable()) return;
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // No thread: the audio thread synthesizes the tune as it first plays.
+    }
+  }
+  void StopWorker() {
+    quit_.store(true);
+    if (worker_.joinable()) worker_.join();
+  }
+
+ private:
+  // The worker's piece at a time, so the audio thread never waits long for
+  // the lock: 1024 frames take well under a millisecond to synthesize.
+  static constexpr std::int64_t kWorkerPiece = 1024;
+  static constexpr int kPiece = 256;  // frames synthesized per call
+
+  void Work() {
+    // Behind the game's own threads, which always come first: the audio
+    // thread synthesizes anything it needs before the worker has it. Not the
+    // lowest priority, which a busy machine would starve for seconds.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    while (!quit_.load(std::memory_order_relaxed) && !Finished()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      RenderLocked(ready_.load(std::memory_order_relaxed) + kWorkerPiece);
+    }
+  }
+
+  void RenderLocked(std::int64_t upTo) {
+    std::int64_t pos = ready_.load(std::memory_order_relaxed);
+    const std::int64_t end = end_.load(std::memory_order_relaxed);
+    upTo = std::min(upTo, end);
+    float piece[2 * kPiece];
+    const std::size_t count = tune_.messages.size();
+    while (pos < upTo) {
+      std::int64_t until = upTo;
+      if (pos <= endFrame_ && !released_) {
+        while (next_ < count && frames_[next_] <= pos) {
+          Send(synth_, tune_.messages[next_], tune_.sysex);
+          ++next_;
+        }
+        if (pos == endFrame_) {
+          // The tune's end: no note outlasts it, each dies away by its release.
+          ReleaseNotes(synth_);
+          released_ = true;
+        } else {
+          until = std::min({until, endFrame_, next_ < count ? frames_[next_] : endFrame_});
+        }
+      }
+      const int n = static_cast<int>(std::min<std::int64_t>(kPiece, until - pos));
+      fluid_synth_write_float(synth_, n, piece, 0, 2, piece, 1, 2);
+      Store(pos, n, piece);
+      pos += n;
+      if (released_ && (fluid_synth_get_active_voice_count(synth_) == 0 || pos == end)) {
+        end_.store(pos, std::memory_order_relaxed);  // the tail ends here
+        ready_.store(pos, std::memory_order_release);
+        return;
+      }
+      ready_.store(pos, std::memory_order_release);
+    }
+  }
+
+  // Keeps `n` frames rendered for frame `pos` on.
+  void Store(std::int64_t pos, int n, const float* in) {
+    std::int16_t* out = samples_.get() + 2 * pos;
+    // A tail that outlasts the space kept for it fades out before its end.
+    const std::int64_t fadeFrom = capacity_ - fadeFrames_;
+    for (int i = 0; i < 2 * n; ++i) {
+      float v = in[i] * 32768.0f;
+      const std::int64_t f = pos + i / 2;
+      if (f >= fadeFrom && f >= endFrame_) v *= static_cast<float>(capacity_ - f) / fadeFrames_;
+      out[i] = static_cast<std::int16_t>(std::lrint(std::clamp(v, -32768.0f, 32767.0f)));
+    }
+  }
+
+  fluid_synth_t* const synth_;
+  const MidiTune& tune_;
+  const std::vector<std::int64_t>& frames_;
+  const std::int64_t endFrame_;
+  const std::int64_t capacity_;
+  const int fadeFrames_;
+  std::unique_ptr<std::int16_t[]> samples_;
+
+  std::mutex mutex_;  // held while the synthesizer renders
+  std::size_t next_ = 0;   // the next message to send; under mutex_
+  bool released_ = false;  // past the tune's end; under mutex_
+  std::atomic<std::int64_t> ready_{0};
+  std::atomic<std::int64_t> end_;
+  std::atomic<bool> quit_{false};
+  std::thread worker_;
+};
+
 }  // namespace
 
 struct MediaPlayer::Device {
@@ -245,22 +410,44 @@ struct MediaPlayer::Device {
   int sampleRate = 44100;
 
   fluid_settings_t* settings = nullptr;
+  std::unique_ptr<AudioOutput> output;
+  // Whether the tune is to be rendered into memory rather than played live.
+  bool keepTune = false;
+
   // The synthesizer is made and its sound font loaded on a thread of its own,
-  // while the window comes up; the render function takes it over once it is
-  // ready. Until then `loading` and `loaded` belong to the loader, under loadMutex.
+  // while the window comes up. The members under loadMutex belong to the
+  // loader until `loaded` is set.
   std::thread loader;
   std::mutex loadMutex;
   std::condition_variable loadedCv;
   bool loaded = false;
   fluid_synth_t* loading = nullptr;
-  // The synthesizer the render function plays; only the render function sets it.
+  std::unique_ptr<TuneCache> madeCache;  // kept here until the device goes
+  bool renderAhead = false;              // StartRendering has been called
+
+  // What the render function plays, taken over from the loader; only the
+  // render function sets them, under the output lock. No cache: played live.
   fluid_synth_t* synth = nullptr;
-  std::unique_ptr<AudioOutput> output;
+  TuneCache* cache = nullptr;
 
   // Written under the output lock by either thread; read anywhere.
   std::atomic<int> state{Stopped};
   std::atomic<std::int64_t> frame{0};  // the tune's position in sample frames
-  // Sequencer state and requests to the render function; only under the lock.
+
+  // Replaying the rendered tune; only under the lock. The position's gain
+  // rises from 0 after a resume; a sound that goes on after the position has
+  // left it (a fade after a pause, stop or seek, or the tail after the tune's
+  // end) is a voice of its own, reading the rendered tune where it is.
+  struct Voice {
+    std::int64_t pos = 0;
+    float gain = 0.0f;
+    float step = 0.0f;  // per frame: below 0 fading out, above 0 rising to 1
+    bool on = false;
+  };
+  float gain = 0.0f;
+  std::array<Voice, 4> voices;
+
+  // Live synthesis: sequencer state and requests to the render function; only under the lock.
   std::size_t next = 0;  // the next message to send
   bool releaseNotes = false;
   bool resetControllers = false;
@@ -271,6 +458,7 @@ struct MediaPlayer::Device {
   ~Device() {
     output.reset();  // the render function has stopped for good after this
     if (loader.joinable()) loader.join();
+    madeCache.reset();  // and the worker too
     if (synth != nullptr) delete_fluid_synth(synth);
     if (loading != nullptr) delete_fluid_synth(loading);
     if (settings != nullptr) delete_fluid_settings(settings);
@@ -287,51 +475,134 @@ struct MediaPlayer::Device {
   };
 
   static void Render(void* user, float* stereo, int frameCount);
+  void RenderLive(float* stereo, int frameCount);
+  void Replay(float* stereo, int frameCount);
+  // Mixes up to `frameCount` frames of `v` into `stereo`; switches it off when it has ended.
+  void MixVoice(Voice& v, float* stereo, int frameCount);
   // Sends the messages due at frame `pos` of a playing tune; stops the tune at
   // its end. True while the tune plays on.
   bool SendDue(std::int64_t pos);
   // Settings of the synthesizer and the sound font file it will load, checked
   // as far as that costs no time. Throws EMCIDeviceError.
   std::string FindSoundFont(const std::string& soundFont);
-  // Makes the synthesizer and loads `font` on the loader thread.
+  // Makes the synthesizer, loads `font` and, when the tune is kept, sets up
+  // its cache, on the loader thread.
   void StartLoading(const std::string& font);
   void Load(const std::string& font);
-  // The render function's synthesizer once the loader is done: with `wait`
-  // it waits for the loader; null while it is not done, or when it failed.
-  fluid_synth_t* TakeSynth(bool wait);
+  // Under the output lock: the loader's synthesizer and cache become the
+  // render function's once it is done; with `wait` it waits for that.
+  void TakeSynth(bool wait);
+  // The cache once the loader is done, or null; waits for it with `wait`.
+  TuneCache* MadeCache(bool wait);
+
+  // Under the lock, as the tune starts playing or stops playing (paused,
+  // stopped or moved): sound starts without a click and dies away without one.
+  void Starting();
+  void Halting();
+  void AddVoice(const Voice& v);
+  float FadeStep() const { return 1.0f / static_cast<float>(cache->FadeFrames()); }
 };
 
 void MediaPlayer::Device::Render(void* user, float* stereo, int frameCount) {
   Device& d = *static_cast<Device*>(user);
-  fluid_synth_t* synth = d.synth;
+  std::fill(stereo, stereo + 2 * frameCount, 0.0f);
   // A tune that is to play waits for its instruments; silence needs none.
-  if (synth == nullptr) synth = d.TakeSynth(d.state.load(std::memory_order_relaxed) == Playing);
-  if (synth == nullptr) {
-    std::fill(stereo, stereo + 2 * frameCount, 0.0f);
+  if (d.synth == nullptr) d.TakeSynth(d.state.load(std::memory_order_relaxed) == Playing);
+  if (d.synth == nullptr) return;
+  if (d.cache) {
+    d.Replay(stereo, frameCount);
+  } else {
+    d.RenderLive(stereo, frameCount);
+  }
+}
+
+void MediaPlayer::Device::Replay(float* stereo, int frameCount) {
+  for (Voice& v : voices) {
+    if (v.on) MixVoice(v, stereo, frameCount);
+  }
+  if (state.load(std::memory_order_relaxed) != Playing) return;
+  std::int64_t pos = frame.load(std::memory_order_relaxed);
+  const int n = static_cast<int>(std::clamp<std::int64_t>(endFrame - pos, 0, frameCount));
+  cache->Mix(pos, n, gain, FadeStep(), stereo);
+  pos += n;
+  if (pos < endFrame) {
+    frame.store(pos);
     return;
   }
-  if (d.releaseNotes || d.resetControllers) {
+  // Played to its end: the device stops there, the position first, so a
+  // caller never sees the tune stopped short of its end. The notes go on
+  // dying away as the tune's tail, under the restart when one comes.
+  frame.store(pos);
+  state.store(Stopped);
+  Voice tail{pos, gain, FadeStep(), true};
+  gain = 0.0f;
+  MixVoice(tail, stereo + 2 * n, frameCount - n);
+  if (tail.on) AddVoice(tail);
+}
+
+void MediaPlayer::Device::MixVoice(Voice& v, float* stereo, int frameCount) {
+  int n = frameCount;
+  bool faded = false;
+  if (v.step < 0.0f) {
+    const int left = static_cast<int>(std::ceil(v.gain / -v.step));
+    faded = left <= n;
+    n = std::min(n, left);
+  }
+  cache->Mix(v.pos, n, v.gain, v.step, stereo);
+  v.pos += n;
+  if (faded || (cache->Finished() && v.pos >= cache->End())) v.on = false;
+}
+
+void MediaPlayer::Device::AddVoice(const Voice& v) {
+  // Four are more than pausing and resuming as fast as keys repeat can use;
+  // should they all sound, the quietest gives way.
+  Voice* slot = &voices[0];
+  for (Voice& other : voices) {
+    if (!other.on) {
+      slot = &other;
+      break;
+    }
+    if (other.gain < slot->gain) slot = &other;
+  }
+  *slot = v;
+}
+
+void MediaPlayer::Device::Starting() {
+  // The tune's start is silence already; anywhere else the sound fades in.
+  if (cache) gain = frame.load() == 0 ? 1.0f : 0.0f;
+}
+
+void MediaPlayer::Device::Halting() {
+  if (!cache) {
+    releaseNotes = true;
+    return;
+  }
+  if (gain > 0.0f) AddVoice(Voice{frame.load(), gain, -FadeStep(), true});
+  gain = 0.0f;
+}
+
+void MediaPlayer::Device::RenderLive(float* stereo, int frameCount) {
+  if (releaseNotes || resetControllers) {
     ReleaseNotes(synth);
-    if (d.resetControllers) {
+    if (resetControllers) {
       for (int channel = 0; channel < kChannels; ++channel) {
         fluid_synth_cc(synth, channel, 121, 0);  // reset all controllers, pitch bend too
       }
     }
-    d.releaseNotes = d.resetControllers = false;
+    releaseNotes = resetControllers = false;
   }
 
   // Nothing playing and every note died away: silence costs no synthesis.
-  if (d.state.load(std::memory_order_relaxed) != Playing &&
+  if (state.load(std::memory_order_relaxed) != Playing &&
       fluid_synth_get_active_voice_count(synth) == 0) {
-    std::fill(stereo, stereo + 2 * frameCount, 0.0f);
     return;
   }
 
-  std::int64_t pos = d.frame.load(std::memory_order_relaxed);
+  std::int64_t pos = frame.load(std::memory_order_relaxed);
   while (frameCount > 0) {
     int n = frameCount;
-    if (d.SendDue(pos)) {
-      const std::int64_t until = d.next < d.tune.messages.size() ? d.frames[d.next] : d.endFrame;
+    if (SendDue(pos)) {
+      const std::int64_t until = next < tune.messages.size() ? frames[next] : endFrame;
       n = static_cast<int>(std::min<std::int64_t>(n, until - pos));
       pos += n;
     }
@@ -341,8 +612,8 @@ void MediaPlayer::Device::Render(void* user, float* stereo, int frameCount) {
     frameCount -= n;
   }
   // A tune that ends exactly here stands at its end as soon as this returns.
-  d.SendDue(pos);
-  d.frame.store(pos);
+  SendDue(pos);
+  frame.store(pos);
 }
 
 bool MediaPlayer::Device::SendDue(std::int64_t pos) {
@@ -415,8 +686,7 @@ void MediaPlayer::Device::StartLoading(const std::string& font) {
 void MediaPlayer::Device::Load(const std::string& font) {
   // The window comes first: on a busy machine the loader gives way to the
   // thread that shows it. The tune is not needed before the first round.
-  const int tid = static_cast<int>(::syscall(SYS_gettid));
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), ::getpriority(PRIO_PROCESS, 0) + 10);
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ::getpriority(PRIO_PROCESS, 0) + 10);
   StartTraceSpan span("sound_font");
   LogCapture log;
   fluid_synth_t* made = nullptr;
@@ -437,24 +707,40 @@ void MediaPlayer::Device::Load(const std::string& font) {
     // Linear interpolation: at this sample rate the higher orders are not heard.
     fluid_synth_set_interp_method(made, -1, FLUID_INTERP_LINEAR);
   }
+  std::unique_ptr<TuneCache> kept;
+  if (made != nullptr && keepTune) {
+    kept = std::make_unique<TuneCache>(made, tune, frames, endFrame, sampleRate);
+  }
   // The file passed the checks at open, so this is rare; the game goes on
   // without music, and the reason is not lost.
   if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
   {
     std::lock_guard<std::mutex> lock(loadMutex);
     loading = made;
+    madeCache = std::move(kept);
+    if (madeCache && renderAhead) madeCache->StartWorker();
     loaded = true;
   }
   loadedCv.notify_all();
 }
 
-fluid_synth_t* MediaPlayer::Device::TakeSynth(bool wait) {
+void MediaPlayer::Device::TakeSynth(bool wait) {
+  {
+    std::unique_lock<std::mutex> lock(loadMutex);
+    if (wait) loadedCv.wait(lock, [this] { return loaded; });
+    if (!loaded) return;
+    synth = loading;
+    loading = nullptr;
+    cache = madeCache.get();
+  }
+  // A tune that was started before its instruments were there starts now.
+  if (state.load(std::memory_order_relaxed) == Playing) Starting();
+}
+
+TuneCache* MediaPlayer::Device::MadeCache(bool wait) {
   std::unique_lock<std::mutex> lock(loadMutex);
   if (wait) loadedCv.wait(lock, [this] { return loaded; });
-  if (!loaded) return nullptr;
-  synth = loading;
-  loading = nullptr;
-  return synth;
+  return madeCache.get();
 }
 
 MediaPlayer::MediaPlayer(Backend& backend) : backend_(backend) {}
@@ -476,16 +762,35 @@ void MediaPlayer::Open() {
   device->output = backend_.OpenAudio(&Device::Render, device.get());
   const int rate = device->output->SampleRate();
   device->sampleRate = rate;
-  device->lengthMs = (device->tune.lengthUs + 999) / 1000;
-  device->endFrame = (device->lengthMs * rate + 999) / 1000;
-  device->frames.reserve(device->tune.messages.size());
-  for (const MidiMessage& m : device->tune.messages) {
-    device->frames.push_back((m.timeUs * rate + 500000) / 1000000);
-  }
+  TuneFrames times = FramesOf(device->tune, rate);
+  device->frames = std::move(times.due);
+  device->lengthMs = times.lengthMs;
+  device->endFrame = times.endFrame;
 
+  device->keepTune = Rendering != RenderMode::Live &&
+                     TuneCache::Bytes(device->endFrame, rate) <= kMaxRenderedBytes;
   device->StartLoading(device->FindSoundFont(SoundFont));
   device_ = std::move(device);
   error_ = kOk;
+}
+
+void MediaPlayer::StartRendering() {
+  Device& d = OpenDevice();
+  if (Rendering != RenderMode::Ahead) return;
+  // The loader starts the worker when it has not made the cache yet.
+  std::lock_guard<std::mutex> lock(d.loadMutex);
+  d.renderAhead = true;
+  if (d.madeCache) d.madeCache->StartWorker();
+}
+
+void MediaPlayer::FinishRendering() {
+  TuneCache* cache = OpenDevice().MadeCache(true);
+  if (cache != nullptr) cache->RenderUntil(cache->End());
+}
+
+bool MediaPlayer::Rendered() {
+  TuneCache* cache = OpenDevice().MadeCache(false);
+  return cache != nullptr && cache->Finished();
 }
 
 void MediaPlayer::Close() {
@@ -504,6 +809,7 @@ void MediaPlayer::Play() {
   if (d.state.load() != Device::Playing) {
     Device::Locked lock(*d.output);
     d.state.store(Device::Playing);
+    d.Starting();
   }
   error_ = kOk;
 }
@@ -514,7 +820,7 @@ void MediaPlayer::Stop() {
     Device::Locked lock(*d.output);
     if (d.state.load() != Device::Stopped) {
       d.state.store(Device::Stopped);
-      d.releaseNotes = true;
+      d.Halting();
     }
   }
   error_ = kOk;
@@ -528,7 +834,7 @@ void MediaPlayer::Pause() {
       // The render function may have ended the tune since the mode was read.
       if (d.state.load() == Device::Playing) {
         d.state.store(Device::Paused);
-        d.releaseNotes = true;
+        d.Halting();
       }
       error_ = kOk;
       break;
@@ -548,6 +854,7 @@ bool MediaPlayer::Resume() {
     Device::Locked lock(*d.output);
     if (d.state.load() == Device::Paused) {
       d.state.store(Device::Playing);
+      d.Starting();
       resumed = true;
     }
   }
@@ -574,10 +881,10 @@ MediaPlayer::Mode MediaPlayer::GetMode() {
 std::int64_t MediaPlayer::Position() {
   Device& d = OpenDevice();
   const std::int64_t frame = d.frame.load();
-  // Short of endFrame this stays below lengthMs, so only a tune that has
-  // played to its end stands at its length.
+  // To the nearest millisecond, but short of endFrame below lengthMs, so only
+  // a tune that has played to its end stands at its length.
   if (frame >= d.endFrame) return d.lengthMs;
-  return frame * 1000 / d.sampleRate;
+  return std::min((frame * 1000 + d.sampleRate / 2) / d.sampleRate, d.lengthMs - 1);
 }
 
 std::int64_t MediaPlayer::Length() {
@@ -588,10 +895,12 @@ void MediaPlayer::SeekToStart() {
   Device& d = OpenDevice();
   {
     Device::Locked lock(*d.output);
+    if (d.state.load() == Device::Playing) d.Halting();
     d.state.store(Device::Stopped);
     d.frame.store(0);
     d.next = 0;
-    // The tune starts again from the synthesizer's defaults, with no note left over.
+    // Played live, the tune starts again from the synthesizer's defaults,
+    // with no note left over; rendered, its start is kept as it first sounded.
     d.resetControllers = true;
   }
   error_ = kOk;

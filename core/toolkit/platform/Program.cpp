@@ -10,29 +10,39 @@
 #include "toolkit/platform/SdlBackend.h"
 
 namespace tk {
+namespace {
 
-int RunProgram(const std::string& title, const std::function<void(Application&)>& create) {
+// Shows an error that ended start-up and discards the half-built program.
+int LastResortReport(const std::string& text, std::unique_ptr<Application>& app) {
+  std::fprintf(stderr, "Application Error: %s\n", text.c_str());
+  if (app) {
+    // The backend's box, or the toolkit's own where the system has none.
+    app->GetBackend().ShowMessage("Application Error", text);
+  } else {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Application Error", text.c_str(), nullptr);
+  }
+  app.reset();
+  return 1;
+}
+
+}  // namespace
+
+int RunProgram(const std::string& title, const Icon& icon,
+               const std::function<void(Application&)>& create) {
   StartTraceMark("main");
   PrepareFonts();  // while SDL and the X connection come up
   std::unique_ptr<Application> app;
   try {
-    app = std::make_unique<Application>(CreateSdlBackend(), title);
+    app = std::make_unique<Application>(CreateSdlBackend(icon), title);
     create(*app);
     app->Run();
   } catch (const ProgramEnded& end) {
     app.reset();  // the end-of-program clean-up: the window and its controls go
     return end.exitCode;
   } catch (const Exception& e) {
-    const std::string text = LastResortText(e, title);
-    if (app) {
-      // The backend's box, or the toolkit's own where the system has none.
-      app->GetBackend().ShowMessage("Application Error", text);
-    } else {
-      std::fprintf(stderr, "Application Error: %s\n", text.c_str());
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Application Error", text.c_str(), nullptr);
-    }
-    app.reset();
-    return 1;
+    return LastResortReport(LastResortText(e, title), app);
+  } catch (const std::exception& e) {  // not ours, std::bad_alloc say: reported all the same
+    return LastResortReport(LastResortText(e, title), app);
   }
   return 0;
 }

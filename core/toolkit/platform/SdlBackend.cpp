@@ -299,7 +299,7 @@ class SdlAudio : public AudioOutput {
 
 class SdlBackend : public Backend {
  public:
-  SdlBackend() {
+  explicit SdlBackend(const Icon& icon) : icon_(icon) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Where a renderer draws the window (Wayland), its see-through pixels are
@@ -328,14 +328,25 @@ class SdlBackend : public Backend {
     return {r.w, r.h};
   }
 
+  // False on SDL's dummy and offscreen drivers: a box there would wait for an
+  // OK that nobody can see or press.
+  static bool HasScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "dummy") != 0 &&
+           SDL_strcmp(driver, "offscreen") != 0;
+  }
+
   void ShowMessage(const std::string& title, const std::string& text) override {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_) == 0) {
-      return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_) != 0 &&
+        HasScreen()) {
+      // The system's box needs core fonts on X11 and a dialog helper on
+      // Wayland; without them the player gets ours.
+      ShowOwnMessageBox(title, text);
     }
-    // The system's box needs core fonts on X11 and a dialog helper on
-    // Wayland; without them the player gets ours.
-    ShowOwnMessageBox(title, text);
+    // The box is modal: keys and clicks that reached the game window while it
+    // was open (the window may keep the focus) must not run afterwards.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
   }
 
   void OpenWindow(const std::string& title, const Rect& bounds, const Surface& surface,
@@ -352,6 +363,7 @@ class SdlBackend : public Backend {
                                  bounds.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     }
     if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+    SetIcon();
     shape_ = SDL_CreateRGBSurfaceWithFormat(0, bounds.width, bounds.height, 32,
                                             SDL_PIXELFORMAT_ARGB8888);
     StartTraceMark("window_created");
@@ -605,6 +617,18 @@ class SdlBackend : public Backend {
     SDL_SetWindowShape(window_, shape_, &mode);
   }
 
+  // The window manager's icon (_NET_WM_ICON on X11); SDL copies the pixels.
+  void SetIcon() {
+    if (!icon_.rgba || icon_.width <= 0 || icon_.height <= 0) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(icon_.rgba),
+                                                        icon_.width, icon_.height, 32,
+                                                        icon_.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;  // a window without its icon still plays
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+  }
+
+  Icon icon_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* shape_ = nullptr;
   WindowPixels pixels_;
@@ -618,8 +642,8 @@ class SdlBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend() {
-  return std::make_unique<SdlBackend>();
+std::unique_ptr<Backend> CreateSdlBackend(const Icon& icon) {
+  return std::make_unique<SdlBackend>(icon);
 }
 
 }  // namespace tk

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "toolkit/Backend.h"
+#include "toolkit/Icon.h"
 
 namespace tk {
 
@@ -11,7 +12,8 @@ namespace tk {
 // for a key that has none.
 int VirtualKeyFromSdl(int sdlKeycode);
 
-// Creates the SDL backend; throws Exception when SDL cannot start.
-std::unique_ptr<Backend> CreateSdlBackend();
+// Creates the SDL backend, whose window shows `icon` (none when empty; the
+// pixels must outlive the backend); throws Exception when SDL cannot start.
+std::unique_ptr<Backend> CreateSdlBackend(const Icon& icon = {});
 
 }  // namespace tk

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Keys typed into the game window while an error box is open do not run once
+# the box is closed: a round whose picture is damaged shows one box, the ten
+# Spaces and the Esc typed behind it are dropped, and the game goes on.
+source "$(dirname "$0")/lib.sh"
+PROGRAM=tolvar
+
+# Window ids of the visible error boxes: the program's name, but not the game window.
+# The box's title is a UTF-8 name, which xdotool's search does not read.
+boxes() {
+  local game id
+  game=$(printf '0x%x' "$WIN")
+  for id in $(xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) \"$PROGRAM\".*/\1/p"); do
+    [ "$(printf '0x%x' "$id")" != "$game" ] || continue
+    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && echo "$id"
+  done
+  return 0
+}
+
+wait_box() {
+  local deadline=$(($(now_ms) + 10000))
+  until [ -n "$(boxes)" ]; do
+    [ "$(now_ms)" -lt $deadline ] || fail "no error box within 10 s"
+    sleep 0.05
+  done
+  boxes | head -n1
+}
+
+launch_game
+press F2
+sleep 0.3
+echo "not a picture" >"$WORK/Level01.bmp"
+press space
+box=$(wait_box)
+note "error box $box is open"
+
+# The game window keeps the keyboard while the box is up, as on some X
+# servers and desktops; a player hammers Space and then gives up with Esc.
+focus_window
+press space space space space space space space space space space Escape
+sleep 0.5
+[ "$(proc_state "$PROG_PID")" != Z ] || fail "a key typed behind the box ended $PROGRAM"
+
+timeout 5 xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+deadline=$(($(now_ms) + 5000))
+while xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; do
+  [ "$(now_ms)" -lt $deadline ] || fail "the error box does not close with Enter"
+  sleep 0.05
+done
+
+# Nothing typed behind the box runs now: no second box, and the game is alive.
+sleep 1.5
+[ -z "$(boxes)" ] || fail "a key typed behind the box ran after it closed: another box opened"
+case "$(proc_state "$PROG_PID")" in
+  Z | gone) fail "the Esc typed behind the box ended $PROGRAM after it closed" ;;
+esac
+grep -q "Bitmap image is not valid. (file \"$WORK/Level01.bmp\")" "$OUT_DIR/$PROGRAM.log" ||
+  fail "the error log does not name the damaged picture"
+
+focus_window
+quit_with_escape
+note "PASS: keys behind an error box are dropped"
