@@ -87,9 +87,10 @@ class MediaPlayer {
   // stored) when the device is not paused.
   bool Resume();
   bool IsOpen() const { return device_ != nullptr; }
-  // Starts the worker that renders the tune ahead (RenderMode::Ahead only).
-  // The window calls it once it is shown, so rendering never competes with
-  // the start. Throws when not open.
+  // Loads the instruments and starts the worker that renders the tune ahead
+  // (RenderMode::Ahead only). The window calls it once it is shown, so neither
+  // competes with the start; a tune played before that loads them itself.
+  // Throws when not open.
   void StartRendering();
   // Synthesizes what is still missing of the rendered tune on the calling
   // thread and returns when all of it is in memory; nothing when played live.

@@ -21,10 +21,11 @@
 // are atomics so that the queries of the per-tick loop check take no lock. The
 // cache has a lock of its own, held only while the synthesizer renders into it.
 //
-// The synthesizer and its sound font are made on a loader thread of the
-// device while the window comes up; open only checks what can fail fast. The
-// render function takes the synthesizer and the cache over once they are
-// ready, waiting for them only when the tune is to play.
+// Open only checks what can fail fast: the tune, the output and the sound
+// font's file. The synthesizer and its instruments are made on a loader thread
+// of the device once the window is up, or as soon as the tune is to play if
+// that comes first; the render function takes the synthesizer and the cache
+// over once they are ready, waiting for them only when the tune is to play.
 #include "toolkit/MediaPlayer.h"
 
 #include <fcntl.h>
@@ -414,11 +415,12 @@ struct MediaPlayer::Device {
   // Whether the tune is to be rendered into memory rather than played live.
   bool keepTune = false;
 
-  // The synthesizer is made and its sound font loaded on a thread of its own,
-  // while the window comes up. The members under loadMutex belong to the
-  // loader until `loaded` is set.
+  // The synthesizer is made and its sound font loaded on a thread of its own.
+  // The members under loadMutex belong to the loader until `loaded` is set.
+  std::string fontPath;
   std::thread loader;
   std::mutex loadMutex;
+  bool loadStarted = false;
   std::condition_variable loadedCv;
   bool loaded = false;
   fluid_synth_t* loading = nullptr;
@@ -485,9 +487,9 @@ struct MediaPlayer::Device {
   // Settings of the synthesizer and the sound font file it will load, checked
   // as far as that costs no time. Throws EMCIDeviceError.
   std::string FindSoundFont(const std::string& soundFont);
-  // Makes the synthesizer, loads `font` and, when the tune is kept, sets up
-  // its cache, on the loader thread.
-  void StartLoading(const std::string& font);
+  // Makes the synthesizer, loads the sound font and, when the tune is kept,
+  // sets up its cache, on the loader thread; once, when first asked.
+  void StartLoading();
   void Load(const std::string& font);
   // Under the output lock: the loader's synthesizer and cache become the
   // render function's once it is done; with `wait` it waits for that.
@@ -679,8 +681,17 @@ std::string MediaPlayer::Device::FindSoundFont(const std::string& soundFont) {
   return font;
 }
 
-void MediaPlayer::Device::StartLoading(const std::string& font) {
-  loader = std::thread([this, font] { Load(font); });
+void MediaPlayer::Device::StartLoading() {
+  {
+    std::lock_guard<std::mutex> lock(loadMutex);
+    if (loadStarted) return;
+    loadStarted = true;
+  }
+  try {
+    loader = std::thread([this] { Load(fontPath); });
+  } catch (const std::system_error&) {
+    Load(fontPath);  // no thread to spare: here and now
+  }
 }
 
 void MediaPlayer::Device::Load(const std::string& font) {
@@ -726,6 +737,7 @@ void MediaPlayer::Device::Load(const std::string& font) {
 
 void MediaPlayer::Device::TakeSynth(bool wait) {
   {
+    if (wait) StartLoading();
     std::unique_lock<std::mutex> lock(loadMutex);
     if (wait) loadedCv.wait(lock, [this] { return loaded; });
     if (!loaded) return;
@@ -738,6 +750,7 @@ void MediaPlayer::Device::TakeSynth(bool wait) {
 }
 
 TuneCache* MediaPlayer::Device::MadeCache(bool wait) {
+  if (wait) StartLoading();
   std::unique_lock<std::mutex> lock(loadMutex);
   if (wait) loadedCv.wait(lock, [this] { return loaded; });
   return madeCache.get();
@@ -769,18 +782,22 @@ void MediaPlayer::Open() {
 
   device->keepTune = Rendering != RenderMode::Live &&
                      TuneCache::Bytes(device->endFrame, rate) <= kMaxRenderedBytes;
-  device->StartLoading(device->FindSoundFont(SoundFont));
+  // The instruments load once the window is up (StartRendering), or when the
+  // tune is first to play, whichever comes first.
+  device->fontPath = device->FindSoundFont(SoundFont);
   device_ = std::move(device);
   error_ = kOk;
 }
 
 void MediaPlayer::StartRendering() {
   Device& d = OpenDevice();
-  if (Rendering != RenderMode::Ahead) return;
-  // The loader starts the worker when it has not made the cache yet.
-  std::lock_guard<std::mutex> lock(d.loadMutex);
-  d.renderAhead = true;
-  if (d.madeCache) d.madeCache->StartWorker();
+  if (Rendering == RenderMode::Ahead) {
+    // The loader starts the worker when it has not made the cache yet.
+    std::lock_guard<std::mutex> lock(d.loadMutex);
+    d.renderAhead = true;
+    if (d.madeCache) d.madeCache->StartWorker();
+  }
+  d.StartLoading();
 }
 
 void MediaPlayer::FinishRendering() {
