@@ -31,7 +31,7 @@ EOF
   # -n: no system configuration; nothing but the lines above is loaded.
   HOME=$dir/home XDG_RUNTIME_DIR=$dir/run \
     pulseaudio -n -F "$dir/default.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    --log-target=stderr ${PULSE_DEBUG:+-vvvv} >>"$OUT_DIR/pulseaudio.log" 2>&1 &
+    --log-target=stderr ${PULSE_DEBUG:+-vvvv --log-time=1} >>"$OUT_DIR/pulseaudio.log" 2>&1 &
   PULSE_PID=$!
   export PULSE_SERVER=unix:$dir/native
   deadline=$(($(date +%s%3N) + 10000))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tolvar on Wayland: weston runs nested in Xvfb and the game uses SDL's
 # Wayland driver. The start picture shows, F2 shows the first level, Space
-# starts a round whose red trail grows, and Esc ends the program.
+# starts a round whose red trail grows, the game lost shows its banners with
+# the desktop through their letters, and Esc ends the program.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
 command -v weston >/dev/null 2>&1 || { echo "SKIP: weston is not installed" >&2; exit $SKIP; }
@@ -23,6 +24,8 @@ done
 sleep 1 # its desktop shell draws the background
 # Weston draws the pointer into its picture: keep it in a corner, off the game.
 xdotool mousemove $((SCREEN_W - 1)) $((SCREEN_H - 1))
+sleep 0.5 # weston draws the pointer at its new place
+shot desktop
 
 prepare_workdir
 (cd "$WORK" && env -u DISPLAY WAYLAND_DISPLAY=tolvar-wl SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
@@ -65,5 +68,35 @@ while :; do
 done
 keep round
 note "trail on row 220 from x $first; its end seen at ${seen[*]}"
+
+# The worm circles into its own trail, three lives over.
+LIVES="470 470 100 30"
+for round in 1 2 3; do
+  lives_before=$(region_hash "$([ $round = 1 ] && echo round || echo crash$((round - 1)))" $LIVES)
+  xdotool keydown Right
+  [ $round = 1 ] || press space
+  deadline=$(($(now_ms) + 20000))
+  while :; do
+    sleep 0.25
+    shot crash$round
+    [ "$(region_hash crash$round $LIVES)" != "$lives_before" ] && break
+    [ "$(now_ms)" -lt $deadline ] || { xdotool keyup Right; fail "round $round: no crash within 20 s"; }
+  done
+  xdotool keyup Right
+done
+sleep 0.3
+shot game-over
+keep game-over
+# The letters are see-through: each pixel of a banner is sky blue or the
+# desktop's own, as it was before the game started.
+for rect in "8 96 705 136" "8 248 703 136"; do
+  letters=$(count_other game-over $rect "$SKY")
+  same=$(paste <(region game-over $rect | od -An -v -tu1 -w3) <(region desktop $rect | od -An -v -tu1 -w3) |
+    awk -v c="$SKY" '$1 " " $2 " " $3 != c && $1 == $4 && $2 == $5 && $3 == $6 { n++ } END { print n + 0 }')
+  [ "$letters" -ge 2000 ] || fail "the banner ($rect) has only $letters pixels that are not sky blue"
+  [ "$same" -eq "$letters" ] ||
+    fail "of the banner's ($rect) $letters letter pixels only $same show the desktop behind"
+done
+note "the banners' letters show the desktop"
 quit_with_escape
 note "PASS: $PROGRAM on Wayland"

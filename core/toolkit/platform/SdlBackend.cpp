@@ -302,13 +302,17 @@ class SdlBackend : public Backend {
   explicit SdlBackend(const Icon& icon) : icon_(icon) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // Where a renderer draws the window (Wayland), its see-through pixels are
-    // transparent ones, which needs a drawing surface with alpha.
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    // SDL makes windows drawn through EGL opaque unless told otherwise; ours
+    // let the desktop show through the banners' letters.
+    SDL_SetHint(SDL_HINT_VIDEO_EGL_ALLOW_TRANSPARENCY, "1");
     StartTraceSpan span("sdl_video_init");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       throw Exception(std::string("Cannot start the display: ") + SDL_GetError());
     }
+    // Where a renderer draws the window (Wayland), its see-through pixels are
+    // transparent ones, which needs a drawing surface with alpha. After the
+    // video start, which sets every drawing attribute back to its default.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   }
   ~SdlBackend() override {
     for (SDL_Cursor* c : cursors_) {
