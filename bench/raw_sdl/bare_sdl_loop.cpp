@@ -21,13 +21,10 @@
 #include <vector>
 
 #include "LoopProbe.h"
+#include "SilentStream.h"
 #include "common/Fixtures.h"
 
 namespace {
-
-void Silence(void*, Uint8* stream, int len) {
-  std::memset(stream, 0, static_cast<std::size_t>(len));
-}
 
 struct Window {
   double start = 0, length = 0;
@@ -58,18 +55,11 @@ int main(int argc, char** argv) {
   }
   SDL_AudioDeviceID dev = 0;
   if (audio) {
-    SDL_AudioSpec want{}, have{};
-    want.freq = 22050;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = Silence;
-    dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    dev = raw_sdl::OpenSilentStream();
     if (dev == 0) {
       std::fprintf(stderr, "bare_sdl_loop: %s\n", SDL_GetError());
       return 1;
     }
-    SDL_PauseAudioDevice(dev, 0);
   }
   SDL_Window* window = SDL_CreateWindow("bare_sdl_loop", 100, 100, 720, 510, SDL_WINDOW_BORDERLESS);
   SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;

@@ -11,15 +11,8 @@
 #include <SDL_shape.h>
 
 #include <cstdio>
-#include <cstring>
 
-namespace {
-
-void Silence(void*, Uint8* stream, int len) {
-  std::memset(stream, 0, static_cast<std::size_t>(len));
-}
-
-}  // namespace
+#include "SilentStream.h"
 
 int main() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -49,18 +42,11 @@ int main() {
     std::fprintf(stderr, "startup_floor: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_AudioSpec want{}, have{};
-  want.freq = 22050;
-  want.format = AUDIO_F32SYS;
-  want.channels = 2;
-  want.samples = 1024;
-  want.callback = Silence;
-  const SDL_AudioDeviceID audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  const SDL_AudioDeviceID audio = raw_sdl::OpenSilentStream();
   if (audio == 0) {
     std::fprintf(stderr, "startup_floor: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_PauseAudioDevice(audio, 0);
 
   SDL_Surface* ws = SDL_GetWindowSurface(window);
   if (ws) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 166, 202, 240));

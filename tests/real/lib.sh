@@ -288,6 +288,27 @@ count_neither() {
     awk -v c1="$c1" -v c2="$c2" '{ c = $1 " " $2 " " $3 } c != c1 && c != c2 { n++ } END { print n + 0 }'
 }
 
+# Plays round $1 with Right held, so the worm circles into its own trail,
+# until the lives field (client rectangle "$3") differs from screenshot $2.
+# Presses Space first unless $4 is "running". The last screenshot is crash$1.
+crash_round() {
+  local round=$1 lives=$3 before deadline
+  before=$(region_hash "$2" $lives)
+  # Right is held before the round starts, so the worm turns from its first
+  # tick and its circle lies in the same place however busy the machine is.
+  xdotool keydown Right
+  [ "${4:-}" = running ] || press space
+  # A full circle takes about 2.5 s.
+  deadline=$(($(now_ms) + 20000))
+  while :; do
+    sleep 0.25
+    shot crash$round
+    [ "$(region_hash crash$round $lives)" != "$before" ] && break
+    [ "$(now_ms)" -lt $deadline ] || { xdotool keyup Right; fail "round $round: no crash within 20 s"; }
+  done
+  xdotool keyup Right
+}
+
 # Client x of the first and last pixel of colour $5 on client row $2 between
 # x $3 and $4 inclusive, as "FIRST LAST", or "none".
 row_extent() {

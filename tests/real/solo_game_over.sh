@@ -18,20 +18,7 @@ press F2
 wait_arena Level01.bmp new-game 5000
 
 for round in 1 2 3; do
-  lives_before=$(region_hash "$([ $round = 1 ] && echo new-game || echo crash$((round - 1)))" $LIVES)
-  # Right is held before the round starts, so the worm turns from its first
-  # tick and its circle lies in the same place however busy the machine is.
-  xdotool keydown Right
-  press space
-  # A full circle takes about 2.5 s.
-  deadline=$(($(now_ms) + 20000))
-  while :; do
-    sleep 0.25
-    shot crash$round
-    [ "$(region_hash crash$round $LIVES)" != "$lives_before" ] && break
-    [ "$(now_ms)" -lt $deadline ] || { xdotool keyup Right; fail "round $round: no crash within 20 s"; }
-  done
-  xdotool keyup Right
+  crash_round $round "$([ $round = 1 ] && echo new-game || echo crash$((round - 1)))" "$LIVES"
   # The worm circled below its start, through row 240 near x 380 and 420, and
   # never reached the frame. Row 240 lies between the two banner lines.
   read -r first last _ <<<"$(row_extent crash$round 240 10 709 "$RED")"

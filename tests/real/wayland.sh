@@ -71,19 +71,10 @@ note "trail on row 220 from x $first; its end seen at ${seen[*]}"
 
 # The worm circles into its own trail, three lives over.
 LIVES="470 470 100 30"
-for round in 1 2 3; do
-  lives_before=$(region_hash "$([ $round = 1 ] && echo round || echo crash$((round - 1)))" $LIVES)
-  xdotool keydown Right
-  [ $round = 1 ] || press space
-  deadline=$(($(now_ms) + 20000))
-  while :; do
-    sleep 0.25
-    shot crash$round
-    [ "$(region_hash crash$round $LIVES)" != "$lives_before" ] && break
-    [ "$(now_ms)" -lt $deadline ] || { xdotool keyup Right; fail "round $round: no crash within 20 s"; }
-  done
-  xdotool keyup Right
-done
+# The round is running already, with the worm going straight.
+crash_round 1 round "$LIVES" running
+crash_round 2 crash1 "$LIVES"
+crash_round 3 crash2 "$LIVES"
 sleep 0.3
 shot game-over
 keep game-over

@@ -1,0 +1,28 @@
+// The audio stream of the floors: what a game with music keeps open, in the
+// games' format (22050 Hz, float stereo), playing silence.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace raw_sdl {
+
+inline void Silence(void*, Uint8* stream, int len) {
+  std::memset(stream, 0, static_cast<std::size_t>(len));
+}
+
+// Opens the default output and starts it; 0, with SDL's error, when none opens.
+inline SDL_AudioDeviceID OpenSilentStream() {
+  SDL_AudioSpec want{}, have{};
+  want.freq = 22050;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = Silence;
+  const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (dev != 0) SDL_PauseAudioDevice(dev, 0);
+  return dev;
+}
+
+}  // namespace raw_sdl
