@@ -368,8 +368,7 @@ class SdlBackend : public Backend {
     }
     if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
     SetIcon();
-    shape_ = SDL_CreateRGBSurfaceWithFormat(0, bounds.width, bounds.height, 32,
-                                            SDL_PIXELFORMAT_ARGB8888);
+    if (shaped_) shape_ = CreateShapeSurface(bounds.width, bounds.height);
     StartTraceMark("window_created");
     if (shaped_) UpdateShape(surface);
     StartTraceMark("shape_set");
@@ -600,18 +599,29 @@ class SdlBackend : public Backend {
     if (window_) SDL_RaiseWindow(window_);
   }
 
+  // The window's shape as SDL takes it: one byte a pixel, 1 where the window
+  // is see-through. A quarter of the memory of a colour surface, which the
+  // window's start would otherwise have to touch.
+  static SDL_Surface* CreateShapeSurface(int width, int height) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
+    if (!s) return nullptr;
+    const SDL_Color colours[2] = {{0, 0, 0, 255}, {255, 0, 255, 255}};
+    if (SDL_SetPaletteColors(s->format->palette, colours, 0, 2) != 0) {
+      SDL_FreeSurface(s);
+      return nullptr;
+    }
+    return s;
+  }
+
   void UpdateShape(const Surface& surface) {
     if (!shape_) return;
     StartTraceSpan span("shape");
     SDL_LockSurface(shape_);
     const std::uint8_t* p = surface.Data();
     for (int y = 0; y < surface.Height(); ++y) {
-      auto* row =
-          reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(shape_->pixels) + y * shape_->pitch);
+      auto* row = static_cast<std::uint8_t*>(shape_->pixels) + y * shape_->pitch;
       for (int x = 0; x < surface.Width(); ++x, p += 3) {
-        const bool hole =
-            p[0] == transparent_.r && p[1] == transparent_.g && p[2] == transparent_.b;
-        row[x] = hole ? 0xFFFF00FFu : 0xFF000000u;
+        row[x] = p[0] == transparent_.r && p[1] == transparent_.g && p[2] == transparent_.b;
       }
     }
     SDL_UnlockSurface(shape_);
