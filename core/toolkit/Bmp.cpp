@@ -3,7 +3,9 @@
 // checked against the file before anything is allocated.
 #include "toolkit/Bmp.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "toolkit/Errors.h"
 #include "toolkit/FileReader.h"
@@ -43,9 +45,39 @@ struct Channel {
   }
 };
 
-}  // namespace
+// Turns the file's bytes, in `buf`, into the picture's pixels where they lie:
+// uncompressed 24 bits a pixel with rows that need no padding, the format of
+// the games' own pictures. Spares a second buffer of the picture's size.
+Picture DecodeInPlace(std::vector<std::uint8_t>& buf, std::size_t pixelOffset, int width,
+                      int height, bool topDown) {
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  std::uint8_t* p = buf.data();
+  std::memmove(p, p + pixelOffset, rowBytes * height);
+  auto swapRedBlue = [](std::uint8_t* row, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; i += 3) std::swap(row[i], row[i + 2]);
+  };
+  if (topDown) {
+    swapRedBlue(p, rowBytes * height);
+  } else {
+    for (int top = 0, bottom = height - 1; top <= bottom; ++top, --bottom) {
+      std::uint8_t* a = p + top * rowBytes;
+      std::uint8_t* b = p + bottom * rowBytes;
+      if (a != b) std::swap_ranges(a, a + rowBytes, b);
+      swapRedBlue(a, rowBytes);
+      if (a != b) swapRedBlue(b, rowBytes);
+    }
+  }
+  buf.resize(rowBytes * height);
+  Picture pic;
+  pic.width = width;
+  pic.height = height;
+  pic.rgb = std::move(buf);
+  return pic;
+}
 
-Picture DecodeBmp(const std::uint8_t* data, std::size_t size) {
+// Decodes `size` bytes at `data`; with `file` (which holds them) free to be
+// taken over for the picture's pixels where the format allows.
+Picture Decode(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* file) {
   if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') Invalid();
   const std::uint32_t pixelOffset = U32(data + 10);
   const std::uint32_t infoSize = U32(data + 14);
@@ -116,6 +148,11 @@ Picture DecodeBmp(const std::uint8_t* data, std::size_t size) {
     Invalid();
   }
 
+  if (file != nullptr && bpp == 24 && rowBytes == width * 3) {
+    return DecodeInPlace(*file, pixelOffset, static_cast<int>(width), static_cast<int>(height),
+                         topDown);
+  }
+
   Picture pic;
   pic.width = static_cast<int>(width);
   pic.height = static_cast<int>(height);
@@ -160,14 +197,20 @@ Picture DecodeBmp(const std::uint8_t* data, std::size_t size) {
   return pic;
 }
 
+}  // namespace
+
+Picture DecodeBmp(const std::uint8_t* data, std::size_t size) {
+  return Decode(data, size, nullptr);
+}
+
 Picture LoadBmpFile(const std::string& name) {
   // A picture of the largest accepted size in 32 bits a pixel, with room for headers.
   constexpr std::size_t kMaxFileBytes = kMaxPicturePixels * 4 + 65536;
-  const FileRead file = ReadBoundedFile(name, kMaxFileBytes);
+  FileRead file = ReadBoundedFile(name, kMaxFileBytes);
   if (file.error != 0) throw EFOpenError::ForFile(name, file.error);
   try {
     if (!file.ok()) throw EInvalidGraphic();
-    return DecodeBmp(file.bytes.data(), file.bytes.size());
+    return Decode(file.bytes.data(), file.bytes.size(), &file.bytes);
   } catch (EInvalidGraphic& e) {
     e.SetFile(FullPath(name));  // the player sees the fixed text; the log names the file
     throw;

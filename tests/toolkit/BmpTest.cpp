@@ -38,6 +38,45 @@ TEST(Bmp, DecodesEveryCommonFormat) {
   }
 }
 
+// A file is read as its bytes decode in memory, also where the reader takes
+// the file's own buffer over for the pixels (24 bits, rows without padding).
+TEST(Bmp, AFileGivesThePictureItsBytesDecodeTo) {
+  fixture::WorkDir dir;
+  auto noise = [](std::size_t n) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 3);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  std::vector<Case> cases;
+  for (const auto& c : fixture::BmpFormats()) cases.push_back({c.name, c.file});
+  cases.push_back({"24 bits, 4 x 3, bottom-up", MakeBmp(4, 3, 24, {}, noise(36))});
+  cases.push_back({"24 bits, 4 x 4, bottom-up", MakeBmp(4, 4, 24, {}, noise(48))});
+  cases.push_back({"24 bits, 8 x 1", MakeBmp(8, 1, 24, {}, noise(24))});
+  Bytes topDown = MakeBmp(4, 3, 24, {}, noise(36));
+  Set32(topDown, 22, static_cast<std::uint32_t>(-3));
+  cases.push_back({"24 bits, 4 x 3, top-down", topDown});
+  // Pixels further into the file than the headers end, and bytes after them.
+  Bytes gap = MakeBmp(4, 3, 24, {}, noise(36));
+  gap.insert(gap.begin() + 54, 10, 0xAB);
+  Set32(gap, 10, 64);
+  gap.insert(gap.end(), 5, 0xCD);
+  Set32(gap, 2, static_cast<std::uint32_t>(gap.size()));
+  cases.push_back({"24 bits, pixels at 64, bytes after them", gap});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::WriteFile("Picture.bmp", c.file);
+    const tk::Picture fromFile = tk::LoadBmpFile("Picture.bmp");
+    const tk::Picture inMemory = tk::DecodeBmp(c.file.data(), c.file.size());
+    EXPECT_EQ(fromFile.width, inMemory.width);
+    EXPECT_EQ(fromFile.height, inMemory.height);
+    EXPECT_EQ(fromFile.rgb, inMemory.rgb);
+  }
+}
+
 TEST(Bmp, RejectsDamagedFiles) {
   const Bytes good = fixture::PlainBmp(4, 3, tk::clWhite);
   struct Case {
