@@ -30,7 +30,7 @@ int TextWidth(const Font& font, const std::string& text);
 
 // Reads fontconfig's set-up and finds the window font's files, regular and
 // bold, on a thread of its own, so that the first captions need not wait for
-// it. Called once at program start; drawing waits for it where it must.
+// it. Called once, when the display is up; drawing waits for it where it must.
 void PrepareFonts();
 
 }  // namespace tk

@@ -30,10 +30,12 @@ int LastResortReport(const std::string& text, std::unique_ptr<Application>& app)
 int RunProgram(const std::string& title, const Icon& icon,
                const std::function<void(Application&)>& create) {
   StartTraceMark("main");
-  PrepareFonts();  // while SDL and the X connection come up
   std::unique_ptr<Application> app;
   try {
     app = std::make_unique<Application>(CreateSdlBackend(icon), title);
+    // Beside the form and the music device, not beside SDL's start, which
+    // it would slow down more than it gains.
+    PrepareFonts();
     create(*app);
     app->Run();
   } catch (const ProgramEnded& end) {
