@@ -2,7 +2,8 @@
 # A whole game of tolvar lost on purpose: three rounds in which the player
 # holds the Right arrow, so that the worm circles onto its own trail. After
 # the third crash the banner "KONEC" / "HRY" stands across the arena as a
-# sky-blue band whose letters are see-through, and START stays disabled.
+# sky-blue band whose letters are see-through, and START stays disabled. The
+# player moves the window first: the banners must not take it back.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
 LIVES="470 470 100 30"
@@ -11,6 +12,10 @@ BANNER1="8 96 705 136"
 BANNER2="8 248 703 136"
 
 launch_game
+WIN_X=$((WIN_X - 60))
+WIN_Y=$((WIN_Y - 40))
+xdotool windowmove --sync "$WIN" $WIN_X $WIN_Y
+sleep 0.2
 shot start
 start_disabled=$(region_hash start $START)
 

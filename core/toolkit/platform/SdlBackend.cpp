@@ -167,6 +167,9 @@ class WindowPixels {
     window_ = nullptr;
   }
 
+  // True where a renderer draws the window (Wayland), not the window's own pixels.
+  bool ThroughRenderer() const { return renderer_ != nullptr; }
+
   // Shows `area` of `surface` (of the attached size) in the window.
   void Show(const Surface& surface, const Rect& area) {
     if (!window_ || area.Empty()) return;
@@ -368,15 +371,18 @@ class SdlBackend : public Backend {
     }
     if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
     SetIcon();
-    if (shaped_) shape_ = CreateShapeSurface(bounds.width, bounds.height);
     StartTraceMark("window_created");
-    if (shaped_) UpdateShape(surface);
+    // A window without see-through pixels needs no shape yet: a shaped window
+    // is a plain rectangle until it is given one.
+    if (shaped_ && HasHoles(surface)) UpdateShape(surface);
     StartTraceMark("shape_set");
-    SDL_SetWindowPosition(window_, bounds.left, bounds.top);  // the first shape call moves it
+    SDL_SetWindowPosition(window_, bounds.left, bounds.top);  // SDL made it off the screen
     pixels_.Attach(window_, bounds.width, bounds.height,
                    shaped_ ? std::nullopt : std::optional<Color>(transparent));
     surface_ = &surface;
-    pixels_.Show(surface, surface.Bounds());
+    // A renderer's picture goes with the window; X drops what is drawn into
+    // a window that is not mapped yet, so there it is drawn once it is.
+    if (pixels_.ThroughRenderer()) pixels_.Show(surface, surface.Bounds());
     StartTraceMark("before_show");
     SDL_ShowWindow(window_);
     StartTraceMark("shown");
@@ -613,7 +619,20 @@ class SdlBackend : public Backend {
     return s;
   }
 
+  bool HasHoles(const Surface& surface) const {
+    const std::uint8_t* p = surface.Data();
+    for (int y = 0; y < surface.Height(); ++y, p += surface.Pitch()) {
+      for (int x = 0; x < 3 * surface.Width(); x += 3) {
+        if (p[x] == transparent_.r && p[x + 1] == transparent_.g && p[x + 2] == transparent_.b) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
   void UpdateShape(const Surface& surface) {
+    if (!shape_) shape_ = CreateShapeSurface(surface.Width(), surface.Height());
     if (!shape_) return;
     StartTraceSpan span("shape");
     SDL_LockSurface(shape_);
@@ -628,7 +647,14 @@ class SdlBackend : public Backend {
     SDL_WindowShapeMode mode{};
     mode.mode = ShapeModeColorKey;
     mode.parameters.colorKey = SDL_Color{255, 0, 255, 255};
+    // SDL's first shape call puts the window back where it was created; a
+    // window that is already on the screen, perhaps moved, stays where it is.
+    const bool keepPlace = !hadShape_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN);
+    int x = 0, y = 0;
+    if (keepPlace) SDL_GetWindowPosition(window_, &x, &y);
     SDL_SetWindowShape(window_, shape_, &mode);
+    if (keepPlace) SDL_SetWindowPosition(window_, x, y);
+    hadShape_ = true;
   }
 
   // The window manager's icon (_NET_WM_ICON on X11); SDL copies the pixels.
@@ -648,6 +674,7 @@ class SdlBackend : public Backend {
   WindowPixels pixels_;
   const Surface* surface_ = nullptr;  // the form's pixels, last shown
   bool shaped_ = false;
+  bool hadShape_ = false;  // SDL_SetWindowShape has been called
   Color transparent_ = clFuchsia;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};
   SdlAudio* audio_ = nullptr;  // the open sound output, if any
