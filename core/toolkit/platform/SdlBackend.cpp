@@ -167,9 +167,6 @@ class WindowPixels {
     window_ = nullptr;
   }
 
-  // True where a renderer draws the window (Wayland), not the window's own pixels.
-  bool ThroughRenderer() const { return renderer_ != nullptr; }
-
   // Shows `area` of `surface` (of the attached size) in the window.
   void Show(const Surface& surface, const Rect& area) {
     if (!window_ || area.Empty()) return;
@@ -177,23 +174,49 @@ class WindowPixels {
       ShowThroughRenderer(surface, area);
       return;
     }
+    if (!Copy(surface, area)) return;
+    SDL_Rect r{area.left, area.top, area.width, area.height};
+    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  }
+
+  // The whole picture for a window about to be shown. X drops what is drawn
+  // into a window that is not mapped yet, so the window's own pixels are only
+  // made ready here and go out with Reveal, once it is; a renderer's picture
+  // goes with the window.
+  void Prepare(const Surface& surface) {
+    if (renderer_) {
+      Show(surface, surface.Bounds());
+    } else {
+      Copy(surface, surface.Bounds());
+    }
+  }
+  void Reveal(const Surface& surface) {
+    if (renderer_) {
+      Show(surface, surface.Bounds());
+    } else if (window_) {
+      SDL_UpdateWindowSurface(window_);
+    }
+  }
+
+ private:
+  // Copies `area` of the form's pixels into the window's own; false when the
+  // window has none.
+  bool Copy(const Surface& surface, const Rect& area) {
     SDL_Surface* ws = SDL_GetWindowSurface(window_);
-    if (!ws) return;
+    if (!ws) return false;
     // One wrapper over the form's pixels, made once: their address never changes.
     if (!source_ || source_->pixels != surface.Data()) {
       if (source_) SDL_FreeSurface(source_);
       source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(surface.Data()),
                                                    surface.Width(), surface.Height(), 24,
                                                    surface.Pitch(), SDL_PIXELFORMAT_RGB24);
-      if (!source_) return;
+      if (!source_) return false;
     }
     SDL_Rect r{area.left, area.top, area.width, area.height};
     SDL_Rect d = r;
-    SDL_BlitSurface(source_, &r, ws, &d);
-    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    return SDL_BlitSurface(source_, &r, ws, &d) == 0;
   }
 
- private:
   void ShowThroughRenderer(const Surface& surface, const Rect& wanted) {
     const Rect area = wanted.Intersect({0, 0, width_, height_});
     for (int y = area.top; y < area.Bottom(); ++y) {
@@ -380,15 +403,13 @@ class SdlBackend : public Backend {
     pixels_.Attach(window_, bounds.width, bounds.height,
                    shaped_ ? std::nullopt : std::optional<Color>(transparent));
     surface_ = &surface;
-    // A renderer's picture goes with the window; X drops what is drawn into
-    // a window that is not mapped yet, so there it is drawn once it is.
-    if (pixels_.ThroughRenderer()) pixels_.Show(surface, surface.Bounds());
+    pixels_.Prepare(surface);
     StartTraceMark("before_show");
     SDL_ShowWindow(window_);
     StartTraceMark("shown");
     SDL_SetWindowPosition(window_, bounds.left, bounds.top);
     SDL_RaiseWindow(window_);
-    pixels_.Show(surface, surface.Bounds());
+    pixels_.Reveal(surface);
     StartTraceMark("presented");
   }
 
