@@ -29,6 +29,7 @@
 #include "toolkit/MediaPlayer.h"
 
 #include <fcntl.h>
+#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,13 +79,55 @@ void FluidLog(int level, const char* message, void*) {
   *gLogCapture += message;
 }
 
-void QuietFluidSynth() {
+// FluidSynth is opened, not linked: with the twenty libraries it pulls in,
+// loading it took several milliseconds of the start before the window could
+// show. The loader thread opens it once the window is up (see Device::Load),
+// and every synthesizer call goes through this table, filled before the first
+// synthesizer exists.
+#define TOLVAR_FLUID_FUNCTIONS(X)                                                              \
+  X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setint)                     \
+  X(fluid_settings_setnum) X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload)     \
+  X(fluid_synth_set_interp_method) X(fluid_synth_write_float)                                 \
+  X(fluid_synth_get_active_voice_count) X(fluid_synth_noteon) X(fluid_synth_noteoff)          \
+  X(fluid_synth_key_pressure) X(fluid_synth_cc) X(fluid_synth_program_change)                 \
+  X(fluid_synth_channel_pressure) X(fluid_synth_pitch_bend) X(fluid_synth_sysex)              \
+  X(fluid_synth_all_notes_off) X(fluid_set_log_function)
+
+struct FluidSynthApi {
+#define TOLVAR_FLUID_POINTER(name) decltype(&::name) name = nullptr;
+  TOLVAR_FLUID_FUNCTIONS(TOLVAR_FLUID_POINTER)
+#undef TOLVAR_FLUID_POINTER
+};
+
+FluidSynthApi gFluidTable;
+const FluidSynthApi* fl = nullptr;  // set once FluidSynth is open
+
+// Opens FluidSynth, once; empty, or why it could not be opened.
+std::string OpenFluidSynth() {
   static std::once_flag once;
+  static std::string failure;
   std::call_once(once, [] {
-    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
-      fluid_set_log_function(level, FluidLog, nullptr);
+    void* lib = ::dlopen(TOLVAR_FLUIDSYNTH_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+      const char* why = ::dlerror();
+      failure = std::string("Cannot open FluidSynth: ") + (why ? why : TOLVAR_FLUIDSYNTH_LIBRARY);
+      return;
     }
+#define TOLVAR_FLUID_LOOKUP(name)                                                    \
+  gFluidTable.name = reinterpret_cast<decltype(&::name)>(::dlsym(lib, #name));        \
+  if (gFluidTable.name == nullptr) {                                                  \
+    failure = "Cannot open FluidSynth: " TOLVAR_FLUIDSYNTH_LIBRARY " has no " #name; \
+    return;                                                                           \
+  }
+    TOLVAR_FLUID_FUNCTIONS(TOLVAR_FLUID_LOOKUP)
+#undef TOLVAR_FLUID_LOOKUP
+    // Its errors go into our own texts; nothing is printed by it.
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
+      gFluidTable.fluid_set_log_function(level, FluidLog, nullptr);
+    }
+    fl = &gFluidTable;
   });
+  return failure;
 }
 
 class LogCapture {
@@ -201,42 +244,42 @@ std::string SoundFontFault(int fd, std::uint64_t size) {
 // its release, so the sound dies away instead of being cut off with a click.
 void ReleaseNotes(fluid_synth_t* synth) {
   for (int channel = 0; channel < kChannels; ++channel) {
-    fluid_synth_cc(synth, channel, 64, 0);  // sustain pedal
-    fluid_synth_cc(synth, channel, 66, 0);  // sostenuto pedal
+    fl->fluid_synth_cc(synth, channel, 64, 0);  // sustain pedal
+    fl->fluid_synth_cc(synth, channel, 66, 0);  // sostenuto pedal
   }
-  fluid_synth_all_notes_off(synth, -1);
+  fl->fluid_synth_all_notes_off(synth, -1);
 }
 
 void Send(fluid_synth_t* synth, const MidiMessage& m, const std::vector<char>& sysex) {
   const int channel = m.status & 0x0F;
   switch (m.status & 0xF0) {
     case 0x80:
-      fluid_synth_noteoff(synth, channel, m.data1);
+      fl->fluid_synth_noteoff(synth, channel, m.data1);
       break;
     case 0x90:
       if (m.data2 == 0) {
-        fluid_synth_noteoff(synth, channel, m.data1);
+        fl->fluid_synth_noteoff(synth, channel, m.data1);
       } else {
-        fluid_synth_noteon(synth, channel, m.data1, m.data2);
+        fl->fluid_synth_noteon(synth, channel, m.data1, m.data2);
       }
       break;
     case 0xA0:
-      fluid_synth_key_pressure(synth, channel, m.data1, m.data2);
+      fl->fluid_synth_key_pressure(synth, channel, m.data1, m.data2);
       break;
     case 0xB0:
-      fluid_synth_cc(synth, channel, m.data1, m.data2);
+      fl->fluid_synth_cc(synth, channel, m.data1, m.data2);
       break;
     case 0xC0:
-      fluid_synth_program_change(synth, channel, m.data1);
+      fl->fluid_synth_program_change(synth, channel, m.data1);
       break;
     case 0xD0:
-      fluid_synth_channel_pressure(synth, channel, m.data1);
+      fl->fluid_synth_channel_pressure(synth, channel, m.data1);
       break;
     case 0xE0:
-      fluid_synth_pitch_bend(synth, channel, m.data1 | (m.data2 << 7));
+      fl->fluid_synth_pitch_bend(synth, channel, m.data1 | (m.data2 << 7));
       break;
     case 0xF0:
-      fluid_synth_sysex(synth, sysex.data() + m.sysexStart, static_cast<int>(m.sysexLength),
+      fl->fluid_synth_sysex(synth, sysex.data() + m.sysexStart, static_cast<int>(m.sysexLength),
                         nullptr, nullptr, nullptr, 0);
       break;
   }
@@ -357,10 +400,10 @@ class TuneCache {
         }
       }
       const int n = static_cast<int>(std::min<std::int64_t>(kPiece, until - pos));
-      fluid_synth_write_float(synth_, n, piece, 0, 2, piece, 1, 2);
+      fl->fluid_synth_write_float(synth_, n, piece, 0, 2, piece, 1, 2);
       Store(pos, n, piece);
       pos += n;
-      if (released_ && (fluid_synth_get_active_voice_count(synth_) == 0 || pos == end)) {
+      if (released_ && (fl->fluid_synth_get_active_voice_count(synth_) == 0 || pos == end)) {
         end_.store(pos, std::memory_order_relaxed);  // the tail ends here
         ready_.store(pos, std::memory_order_release);
         return;
@@ -461,9 +504,9 @@ struct MediaPlayer::Device {
     output.reset();  // the render function has stopped for good after this
     if (loader.joinable()) loader.join();
     madeCache.reset();  // and the worker too
-    if (synth != nullptr) delete_fluid_synth(synth);
-    if (loading != nullptr) delete_fluid_synth(loading);
-    if (settings != nullptr) delete_fluid_settings(settings);
+    if (synth != nullptr) fl->delete_fluid_synth(synth);
+    if (loading != nullptr) fl->delete_fluid_synth(loading);
+    if (settings != nullptr) fl->delete_fluid_settings(settings);
   }
 
   struct Locked {
@@ -588,7 +631,7 @@ void MediaPlayer::Device::RenderLive(float* stereo, int frameCount) {
     ReleaseNotes(synth);
     if (resetControllers) {
       for (int channel = 0; channel < kChannels; ++channel) {
-        fluid_synth_cc(synth, channel, 121, 0);  // reset all controllers, pitch bend too
+        fl->fluid_synth_cc(synth, channel, 121, 0);  // reset all controllers, pitch bend too
       }
     }
     releaseNotes = resetControllers = false;
@@ -596,7 +639,7 @@ void MediaPlayer::Device::RenderLive(float* stereo, int frameCount) {
 
   // Nothing playing and every note died away: silence costs no synthesis.
   if (state.load(std::memory_order_relaxed) != Playing &&
-      fluid_synth_get_active_voice_count(synth) == 0) {
+      fl->fluid_synth_get_active_voice_count(synth) == 0) {
     return;
   }
 
@@ -609,7 +652,7 @@ void MediaPlayer::Device::RenderLive(float* stereo, int frameCount) {
       pos += n;
     }
     // Rendered in every state, so released notes and the reverb die away.
-    fluid_synth_write_float(synth, n, stereo, 0, 2, stereo, 1, 2);
+    fl->fluid_synth_write_float(synth, n, stereo, 0, 2, stereo, 1, 2);
     stereo += 2 * n;
     frameCount -= n;
   }
@@ -635,30 +678,8 @@ bool MediaPlayer::Device::SendDue(std::int64_t pos) {
 }
 
 std::string MediaPlayer::Device::FindSoundFont(const std::string& soundFont) {
-  LogCapture log;
-  settings = new_fluid_settings();
-  if (settings == nullptr) {
-    throw EMCIDeviceError("Cannot start the FluidSynth synthesizer" + log.Said());
-  }
-  fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
-  // Pinning the samples in memory needs a privilege the game does not have.
-  fluid_settings_setint(settings, "synth.lock-memory", 0);
-  // Background music for a game that must stay light on the processor: no
-  // reverb or chorus, which cost more than the voices themselves.
-  fluid_settings_setint(settings, "synth.reverb.active", 0);
-  fluid_settings_setint(settings, "synth.chorus.active", 0);
-  // The tune peaks near -7 dBFS at this gain: clearly heard, never clipped.
-  fluid_settings_setnum(settings, "synth.gain", 0.4);
-
-  std::string font = soundFont;
-  if (font.empty()) {
-    char* name = nullptr;
-    if (fluid_settings_dupstr(settings, "synth.default-soundfont", &name) == FLUID_OK &&
-        name != nullptr) {
-      font = name;
-    }
-    fluid_free(name);
-  }
+  // FluidSynth's own default, as the FluidSynth the game was built with names it.
+  std::string font = soundFont.empty() ? TOLVAR_FLUIDSYNTH_DEFAULT_SOUNDFONT : soundFont;
   if (font.empty()) {
     throw EMCIDeviceError("No General MIDI sound font is set up for FluidSynth");
   }
@@ -699,31 +720,47 @@ void MediaPlayer::Device::Load(const std::string& font) {
   // thread that shows it. The tune is not needed before the first round.
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ::getpriority(PRIO_PROCESS, 0) + 10);
   StartTraceSpan span("sound_font");
-  LogCapture log;
   fluid_synth_t* made = nullptr;
-  std::string failure;
-  {
-    // FluidSynth sets up its shared tables when its first synthesizer is made.
-    static std::mutex making;
-    std::lock_guard<std::mutex> lock(making);
-    made = new_fluid_synth(settings);
+  std::string failure = OpenFluidSynth();
+  LogCapture log;
+  if (failure.empty()) {
+    settings = fl->new_fluid_settings();
+    if (settings == nullptr) failure = "Cannot start the FluidSynth synthesizer" + log.Said();
   }
-  if (made == nullptr) {
-    failure = "Cannot start the FluidSynth synthesizer" + log.Said();
-  } else if (fluid_synth_sfload(made, font.c_str(), 1) == FLUID_FAILED) {
-    failure = "Cannot load the General MIDI sound font " + Quoted(font) + log.Said();
-    delete_fluid_synth(made);
-    made = nullptr;
-  } else {
-    // Linear interpolation: at this sample rate the higher orders are not heard.
-    fluid_synth_set_interp_method(made, -1, FLUID_INTERP_LINEAR);
+  if (failure.empty()) {
+    fl->fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    // Pinning the samples in memory needs a privilege the game does not have.
+    fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
+    // Background music for a game that must stay light on the processor: no
+    // reverb or chorus, which cost more than the voices themselves.
+    fl->fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fl->fluid_settings_setint(settings, "synth.chorus.active", 0);
+    // The tune peaks near -7 dBFS at this gain: clearly heard, never clipped.
+    fl->fluid_settings_setnum(settings, "synth.gain", 0.4);
+    {
+      // FluidSynth sets up its shared tables when its first synthesizer is made.
+      static std::mutex making;
+      std::lock_guard<std::mutex> lock(making);
+      made = fl->new_fluid_synth(settings);
+    }
+    if (made == nullptr) {
+      failure = "Cannot start the FluidSynth synthesizer" + log.Said();
+    } else if (fl->fluid_synth_sfload(made, font.c_str(), 1) == FLUID_FAILED) {
+      failure = "Cannot load the General MIDI sound font " + Quoted(font) + log.Said();
+      fl->delete_fluid_synth(made);
+      made = nullptr;
+    } else {
+      // Linear interpolation: at this sample rate the higher orders are not heard.
+      fl->fluid_synth_set_interp_method(made, -1, FLUID_INTERP_LINEAR);
+    }
   }
   std::unique_ptr<TuneCache> kept;
   if (made != nullptr && keepTune) {
     kept = std::make_unique<TuneCache>(made, tune, frames, endFrame, sampleRate);
   }
-  // The file passed the checks at open, so this is rare; the game goes on
-  // without music, and the reason is not lost.
+  // The sound font passed the checks at open and FluidSynth is a dependency
+  // of the package, so this is rare; the game goes on without music, and the
+  // reason is not lost.
   if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
   {
     std::lock_guard<std::mutex> lock(loadMutex);
@@ -764,7 +801,6 @@ MediaPlayer::~MediaPlayer() {
 
 void MediaPlayer::Open() {
   Close();
-  QuietFluidSynth();
 
   auto device = std::make_unique<Device>();
   {
