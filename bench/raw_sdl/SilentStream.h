@@ -1,5 +1,6 @@
 // The audio stream of the floors: what a game with music keeps open, in the
-// games' format (22050 Hz, float stereo), playing silence.
+// games' format (22050 Hz, float stereo, blocks of 512 frames, as
+// kBlockFrames in core/toolkit/platform/SdlBackend.cpp), playing silence.
 #pragma once
 
 #include <SDL.h>
@@ -18,7 +19,7 @@ inline SDL_AudioDeviceID OpenSilentStream() {
   want.freq = 22050;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = 1024;
+  want.samples = 512;
   want.callback = Silence;
   const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (dev != 0) SDL_PauseAudioDevice(dev, 0);
