@@ -70,7 +70,8 @@ constexpr int kMaxTailMs = 3000;
 constexpr std::int64_t kMaxRenderedBytes = 32ll << 20;
 
 // FluidSynth reports through one process-wide log. Its errors are gathered
-// while a device opens and go into the error's text; nothing is printed.
+// while the loader makes the synthesizer and go into the text of what failed;
+// FluidSynth itself prints nothing.
 thread_local std::string* gLogCapture = nullptr;
 
 void FluidLog(int level, const char* message, void*) {
@@ -238,6 +239,33 @@ std::string SoundFontFault(int fd, std::uint64_t size) {
     pos += 8 + bytes;
   }
   return {};
+}
+
+// The sound font to load for `soundFont` (empty: FluidSynth's default, as the
+// FluidSynth the game was built with names it), checked as far as that costs no
+// time: it opens, and its chunk headers hold. Throws EMCIDeviceError.
+std::string CheckedSoundFont(const std::string& soundFont) {
+  std::string font = soundFont.empty() ? TOLVAR_FLUIDSYNTH_DEFAULT_SOUNDFONT : soundFont;
+  if (font.empty()) {
+    throw EMCIDeviceError("No General MIDI sound font is set up for FluidSynth");
+  }
+  // FluidSynth only says that it failed; the system knows why.
+  const int fd = ::open(font.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (fd >= 0) ::close(fd);
+    throw EMCIDeviceError("Cannot open the General MIDI sound font " + Quoted(font) + ". " +
+                          std::strerror(err));
+  }
+  const std::string fault = S_ISREG(st.st_mode)
+                                ? SoundFontFault(fd, static_cast<std::uint64_t>(st.st_size))
+                                : "not a regular file";
+  ::close(fd);
+  if (!fault.empty()) {
+    throw EMCIDeviceError("Cannot load the General MIDI sound font " + Quoted(font) + ": " + fault);
+  }
+  return font;
 }
 
 // Sustained and held notes first lose their pedals, then every note goes into
@@ -527,13 +555,12 @@ struct MediaPlayer::Device {
   // Sends the messages due at frame `pos` of a playing tune; stops the tune at
   // its end. True while the tune plays on.
   bool SendDue(std::int64_t pos);
-  // Settings of the synthesizer and the sound font file it will load, checked
-  // as far as that costs no time. Throws EMCIDeviceError.
-  std::string FindSoundFont(const std::string& soundFont);
   // Makes the synthesizer, loads the sound font and, when the tune is kept,
   // sets up its cache, on the loader thread; once, when first asked.
   void StartLoading();
-  void Load(const std::string& font);
+  void Load();
+  // The load lock; with `wait`, once the loader (started if need be) is done.
+  std::unique_lock<std::mutex> LockLoad(bool wait);
   // Under the output lock: the loader's synthesizer and cache become the
   // render function's once it is done; with `wait` it waits for that.
   void TakeSynth(bool wait);
@@ -677,31 +704,6 @@ bool MediaPlayer::Device::SendDue(std::int64_t pos) {
   return false;
 }
 
-std::string MediaPlayer::Device::FindSoundFont(const std::string& soundFont) {
-  // FluidSynth's own default, as the FluidSynth the game was built with names it.
-  std::string font = soundFont.empty() ? TOLVAR_FLUIDSYNTH_DEFAULT_SOUNDFONT : soundFont;
-  if (font.empty()) {
-    throw EMCIDeviceError("No General MIDI sound font is set up for FluidSynth");
-  }
-  // FluidSynth only says that it failed; the system knows why.
-  const int fd = ::open(font.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : errno;
-    if (fd >= 0) ::close(fd);
-    throw EMCIDeviceError("Cannot open the General MIDI sound font " + Quoted(font) + ". " +
-                          std::strerror(err));
-  }
-  const std::string fault = S_ISREG(st.st_mode)
-                                ? SoundFontFault(fd, static_cast<std::uint64_t>(st.st_size))
-                                : "not a regular file";
-  ::close(fd);
-  if (!fault.empty()) {
-    throw EMCIDeviceError("Cannot load the General MIDI sound font " + Quoted(font) + ": " + fault);
-  }
-  return font;
-}
-
 void MediaPlayer::Device::StartLoading() {
   {
     std::lock_guard<std::mutex> lock(loadMutex);
@@ -709,13 +711,13 @@ void MediaPlayer::Device::StartLoading() {
     loadStarted = true;
   }
   try {
-    loader = std::thread([this] { Load(fontPath); });
+    loader = std::thread([this] { Load(); });
   } catch (const std::system_error&) {
-    Load(fontPath);  // no thread to spare: here and now
+    Load();  // no thread to spare: here and now
   }
 }
 
-void MediaPlayer::Device::Load(const std::string& font) {
+void MediaPlayer::Device::Load() {
   // The window comes first: on a busy machine the loader gives way to the
   // thread that shows it. The tune is not needed before the first round.
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ::getpriority(PRIO_PROCESS, 0) + 10);
@@ -745,8 +747,8 @@ void MediaPlayer::Device::Load(const std::string& font) {
     }
     if (made == nullptr) {
       failure = "Cannot start the FluidSynth synthesizer" + log.Said();
-    } else if (fl->fluid_synth_sfload(made, font.c_str(), 1) == FLUID_FAILED) {
-      failure = "Cannot load the General MIDI sound font " + Quoted(font) + log.Said();
+    } else if (fl->fluid_synth_sfload(made, fontPath.c_str(), 1) == FLUID_FAILED) {
+      failure = "Cannot load the General MIDI sound font " + Quoted(fontPath) + log.Said();
       fl->delete_fluid_synth(made);
       made = nullptr;
     } else {
@@ -772,11 +774,16 @@ void MediaPlayer::Device::Load(const std::string& font) {
   loadedCv.notify_all();
 }
 
+std::unique_lock<std::mutex> MediaPlayer::Device::LockLoad(bool wait) {
+  if (wait) StartLoading();
+  std::unique_lock<std::mutex> lock(loadMutex);
+  if (wait) loadedCv.wait(lock, [this] { return loaded; });
+  return lock;
+}
+
 void MediaPlayer::Device::TakeSynth(bool wait) {
   {
-    if (wait) StartLoading();
-    std::unique_lock<std::mutex> lock(loadMutex);
-    if (wait) loadedCv.wait(lock, [this] { return loaded; });
+    const std::unique_lock<std::mutex> lock = LockLoad(wait);
     if (!loaded) return;
     synth = loading;
     loading = nullptr;
@@ -787,9 +794,7 @@ void MediaPlayer::Device::TakeSynth(bool wait) {
 }
 
 TuneCache* MediaPlayer::Device::MadeCache(bool wait) {
-  if (wait) StartLoading();
-  std::unique_lock<std::mutex> lock(loadMutex);
-  if (wait) loadedCv.wait(lock, [this] { return loaded; });
+  const std::unique_lock<std::mutex> lock = LockLoad(wait);
   return madeCache.get();
 }
 
@@ -820,7 +825,7 @@ void MediaPlayer::Open() {
                      TuneCache::Bytes(device->endFrame, rate) <= kMaxRenderedBytes;
   // The instruments load once the window is up (StartRendering), or when the
   // tune is first to play, whichever comes first.
-  device->fontPath = device->FindSoundFont(SoundFont);
+  device->fontPath = CheckedSoundFont(SoundFont);
   device_ = std::move(device);
   error_ = kOk;
 }

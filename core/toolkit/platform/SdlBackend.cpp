@@ -119,6 +119,11 @@ int VirtualKeyFromSdl(int k) {
 
 namespace {
 
+// Whether the RGB pixel at `p` is of colour `c`.
+bool IsColour(const std::uint8_t* p, Color c) {
+  return Color{p[0], p[1], p[2]} == c;
+}
+
 // Shows a Surface in an SDL window. Where the video driver gives the window
 // pixels of its own (X11) they are written directly, which keeps the window's
 // shape. Where it does not (Wayland, with the software framebuffer turned off)
@@ -223,8 +228,7 @@ class WindowPixels {
       const std::uint8_t* p = surface.Data() + y * surface.Pitch() + area.left * 3;
       std::uint32_t* out = &argb_[static_cast<std::size_t>(y) * width_ + area.left];
       for (int x = 0; x < area.width; ++x, p += 3) {
-        const bool hole = transparent_ && p[0] == transparent_->r && p[1] == transparent_->g &&
-                          p[2] == transparent_->b;
+        const bool hole = transparent_ && IsColour(p, *transparent_);
         out[x] = hole ? 0u : 0xFF000000u | (p[0] << 16) | (p[1] << 8) | p[2];
       }
     }
@@ -641,13 +645,9 @@ class SdlBackend : public Backend {
   }
 
   bool HasHoles(const Surface& surface) const {
-    const std::uint8_t* p = surface.Data();
-    for (int y = 0; y < surface.Height(); ++y, p += surface.Pitch()) {
-      for (int x = 0; x < 3 * surface.Width(); x += 3) {
-        if (p[x] == transparent_.r && p[x + 1] == transparent_.g && p[x + 2] == transparent_.b) {
-          return true;
-        }
-      }
+    const std::uint8_t* end = surface.Data() + surface.Height() * surface.Pitch();
+    for (const std::uint8_t* p = surface.Data(); p != end; p += 3) {
+      if (IsColour(p, transparent_)) return true;
     }
     return false;
   }
@@ -661,7 +661,7 @@ class SdlBackend : public Backend {
     for (int y = 0; y < surface.Height(); ++y) {
       auto* row = static_cast<std::uint8_t*>(shape_->pixels) + y * shape_->pitch;
       for (int x = 0; x < surface.Width(); ++x, p += 3) {
-        row[x] = p[0] == transparent_.r && p[1] == transparent_.g && p[2] == transparent_.b;
+        row[x] = IsColour(p, transparent_);
       }
     }
     SDL_UnlockSurface(shape_);
