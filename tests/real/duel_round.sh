@@ -29,17 +29,15 @@ note "obstacles on row 235 at x $red_wall (red, $red_ticks ticks) and x $blue_wa
 press Return
 red_ends=()
 blue_ends=()
-deadline=$(($(now_ms) + 25000))
-while :; do
-  sleep 0.25
+crashed() {
   shot round
   read -r _ red_last _ <<<"$(row_extent round 235 352 709 "$RED")"
   read -r blue_first _ <<<"$(row_extent round 235 10 367 "$BLUE")"
   [ -z "$red_last" ] || red_ends+=("$red_last")
   [ "$blue_first" = none ] || blue_ends+=("$blue_first")
-  [ "$(region_hash round $SCORE)" != "$score_before" ] && break
-  [ "$(now_ms)" -lt $deadline ] || fail "no crash within 25 s"
-done
+  [ "$(region_hash round $SCORE)" != "$score_before" ]
+}
+wait_until 25000 "no crash" crashed
 mv "$OUT_DIR/round.rgb" "$OUT_DIR/crash.rgb"
 LAST_SHOT=$OUT_DIR/crash.rgb
 keep crash
@@ -48,9 +46,10 @@ note "blue trail ends: ${blue_ends[*]}"
 
 # Both worms left their start cells and their trails grew while the round ran.
 [ ${#red_ends[@]} -ge 3 ] && [ ${#blue_ends[@]} -ge 3 ] || fail "saw the trails in too few screenshots"
-[ "${red_ends[0]}" -gt 372 ] && [ "${red_ends[1]}" -gt "${red_ends[0]}" ] ||
+# The last screenshot before the crash's is compared with the first.
+[ "${red_ends[-2]}" -gt 372 ] && [ "${red_ends[-2]}" -gt "${red_ends[0]}" ] ||
   fail "the red trail does not grow to the right: ${red_ends[*]}"
-[ "${blue_ends[0]}" -lt 347 ] && [ "${blue_ends[1]}" -lt "${blue_ends[0]}" ] ||
+[ "${blue_ends[-2]}" -lt 347 ] && [ "${blue_ends[-2]}" -lt "${blue_ends[0]}" ] ||
   fail "the blue trail does not grow to the left: ${blue_ends[*]}"
 
 # Where the worms stopped: both made the same number of moves, and a crashed
@@ -68,6 +67,7 @@ n=$(count_other crash "$blue_first" 235 $((351 - blue_first + 1)) 1 "$BLUE")
 
 # The score field changed and START is enabled for the next round.
 [ "$(region_hash crash $START)" = "$start_enabled" ] || fail "START does not look enabled after the crash"
+# Nothing moves any more; a sleep, as this proves that nothing happens.
 sleep 0.5
 shot after
 [ "$(region_hash after 10 10 700 450)" = "$(region_hash crash 10 10 700 450)" ] ||

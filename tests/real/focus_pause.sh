@@ -10,15 +10,14 @@ ARENA="10 10 700 450"
 # Waits until client rectangle $2 of a fresh screenshot $1 hashes ($3 = is)
 # or does not hash ($3 = not) to $4; fails with message $5 after 10 s.
 wait_hash() {
-  local deadline=$(($(now_ms) + 10000)) h
-  while :; do
-    shot "$1"
-    h=$(region_hash "$1" $2)
-    if [ "$3" = is ] && [ "$h" = "$4" ]; then return 0; fi
-    if [ "$3" = not ] && [ "$h" != "$4" ]; then return 0; fi
-    [ "$(now_ms)" -lt $deadline ] || fail "$5"
-    sleep 0.1
-  done
+  wait_until 10000 "$5" hash_is "$@"
+}
+
+hash_is() {
+  local h
+  shot "$1"
+  h=$(region_hash "$1" $2)
+  if [ "$3" = is ]; then [ "$h" = "$4" ]; else [ "$h" != "$4" ]; fi
 }
 
 launch_game
@@ -40,20 +39,19 @@ wait_hash running "$PAUSE" is "$running_caption" "P did not resume the round"
 convert -size 40x40 xc:gray "$TMP/other.png"
 display -geometry +0+0 -title other "$TMP/other.png" >/dev/null 2>&1 &
 HELPER_PIDS+=($!)
-deadline=$(($(now_ms) + 5000))
-until other=$(xdotool search --onlyvisible --name '^other$' 2>/dev/null | head -n1) && [ -n "$other" ]; do
-  [ "$(now_ms)" -lt $deadline ] || fail "the other window did not appear"
-  sleep 0.05
-done
+other_shown() { other=$(xdotool search --onlyvisible --name '^other$' 2>/dev/null | head -n1) && [ -n "$other" ]; }
+wait_until 5000 "the other window did not appear" other_shown
 timeout 5 xdotool windowfocus --sync "$other" || fail "the other window does not take the focus"
 wait_hash away "$PAUSE" is "$paused_caption" "the pause button does not read DÁLE after the focus went"
 keep away
+# A sleep, as this proves that nothing moves.
 sleep 0.5
 shot away-later
 [ "$(region_hash away-later $ARENA)" = "$(region_hash away $ARENA)" ] || fail "the worm moves while another window has the focus"
 
 # The focus comes back: the round stays paused until P.
 focus_window
+# A sleep, as this proves that the round does not go on by itself.
 sleep 0.5
 shot back
 [ "$(region_hash back $ARENA)" = "$(region_hash away $ARENA)" ] || fail "the worm moved when the focus came back"

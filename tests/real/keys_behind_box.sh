@@ -17,38 +17,32 @@ boxes() {
   return 0
 }
 
-wait_box() {
-  local deadline=$(($(now_ms) + 10000))
-  until [ -n "$(boxes)" ]; do
-    [ "$(now_ms)" -lt $deadline ] || fail "no error box within 10 s"
-    sleep 0.05
-  done
-  boxes | head -n1
-}
+box_open() { [ -n "$(boxes)" ]; }
 
 launch_game
 press F2
-sleep 0.3
+# The first round loads Level01.bmp again; damaged once F2 has shown it.
+wait_arena Level01.bmp new-game 5000
 echo "not a picture" >"$WORK/Level01.bmp"
 press space
-box=$(wait_box)
+wait_until 10000 "no error box" box_open
+box=$(boxes | head -n1)
 note "error box $box is open"
 
 # The game window keeps the keyboard while the box is up, as on some X
 # servers and desktops; a player hammers Space and then gives up with Esc.
 focus_window
 press space space space space space space space space space space Escape
+# A sleep, as this proves that the keys do nothing while the box is open.
 sleep 0.5
 [ "$(proc_state "$PROG_PID")" != Z ] || fail "a key typed behind the box ended $PROGRAM"
 
 timeout 5 xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-deadline=$(($(now_ms) + 5000))
-while xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; do
-  [ "$(now_ms)" -lt $deadline ] || fail "the error box does not close with Enter"
-  sleep 0.05
-done
+box_closed() { ! xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+wait_until 5000 "the error box does not close with Enter" box_closed
 
 # Nothing typed behind the box runs now: no second box, and the game is alive.
+# A sleep, as this proves that nothing happens.
 sleep 1.5
 [ -z "$(boxes)" ] || fail "a key typed behind the box ran after it closed: another box opened"
 case "$(proc_state "$PROG_PID")" in

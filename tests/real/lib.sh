@@ -158,37 +158,50 @@ start_program() {
   PROG_PID=$!
 }
 
+# Runs the command "$3 ..." until it succeeds, about ten times a second; fails
+# with message $2 when it has not within $1 ms. A condition may set WHY to say
+# what it saw last, which the failure then reports.
+wait_until() {
+  local ms=$1 what=$2 deadline
+  shift 2
+  deadline=$(($(now_ms) + ms))
+  WHY=
+  until "$@"; do
+    [ "$(now_ms)" -lt $deadline ] || fail "$what within $((ms / 1000)).$((ms % 1000 / 100)) s${WHY:+ ($WHY)}"
+    sleep 0.1
+  done
+}
+
+# Whether the program has ended (a zombie until waited for).
+program_ended() {
+  local state
+  state=$(proc_state "$PROG_PID")
+  [ "$state" = Z ] || [ "$state" = gone ]
+}
+
 # Waits for the program to end and sets PROG_RC; fails after $1 ms.
 wait_exit() {
-  local deadline=$(($(now_ms) + $1)) state
-  while :; do
-    state=$(proc_state "$PROG_PID")
-    if [ "$state" = Z ] || [ "$state" = gone ]; then
-      PROG_RC=0
-      wait "$PROG_PID" || PROG_RC=$?
-      PROG_PID=
-      return 0
-    fi
-    [ "$(now_ms)" -lt $deadline ] || fail "$PROGRAM still runs $(($1 / 1000)) s after it was told to end"
-    sleep 0.05
-  done
+  wait_until "$1" "$PROGRAM did not end after it was told to" program_ended
+  PROG_RC=0
+  wait "$PROG_PID" || PROG_RC=$?
+  PROG_PID=
 }
 
 # Waits until a viewable top-level window named exactly $PROGRAM exists and
 # sets WIN to its id.
 wait_window() {
-  local deadline=$(($(now_ms) + $1)) ids
-  while :; do
-    ids=$(xdotool search --onlyvisible --name "^$PROGRAM\$" 2>/dev/null || true)
-    if [ -n "$ids" ]; then
-      [ "$(echo "$ids" | wc -l)" -eq 1 ] || fail "more than one window named $PROGRAM: $ids"
-      WIN=$ids
-      return 0
-    fi
-    [ "$(proc_state "$PROG_PID")" != Z ] || { wait_exit 1000; fail "$PROGRAM ended with exit code $PROG_RC before its window appeared"; }
-    [ "$(now_ms)" -lt $deadline ] || fail "no window named $PROGRAM appeared within $(($1 / 1000)) s"
-    sleep 0.05
-  done
+  wait_until "$1" "no window named $PROGRAM appeared" window_shown
+}
+
+window_shown() {
+  local ids
+  ids=$(xdotool search --onlyvisible --name "^$PROGRAM\$" 2>/dev/null || true)
+  if [ -z "$ids" ]; then
+    ! program_ended || { wait_exit 1000; fail "$PROGRAM ended with exit code $PROG_RC before its window appeared"; }
+    return 1
+  fi
+  [ "$(echo "$ids" | wc -l)" -eq 1 ] || fail "more than one window named $PROGRAM: $ids"
+  WIN=$ids
 }
 
 # Gives the game window the keyboard, as a click on it would.
@@ -288,25 +301,43 @@ count_neither() {
     awk -v c1="$c1" -v c2="$c2" '{ c = $1 " " $2 " " $3 } c != c1 && c != c2 { n++ } END { print n + 0 }'
 }
 
+# Whether window $1 shows text in a fresh screenshot $2 of the whole screen
+# (kept as $2.png): more than 200 dark pixels in its upper half, where a
+# message box writes its message.
+text_shown() {
+  local bx by bw bh dark
+  shot "$2"
+  read -r bx by bw bh <<<"$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF }
+    /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')"
+  [ -n "$bh" ] || return 1
+  dark=$(convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$OUT_DIR/$2.rgb" -crop "${bw}x$((bh / 2))+$bx+$by" \
+    +repage -depth 8 rgb:- | od -An -v -tu1 -w3 | awk '$1 < 80 && $2 < 80 && $3 < 80 { n++ } END { print n + 0 }')
+  convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$OUT_DIR/$2.rgb" "$OUT_DIR/$2.png"
+  WHY="$dark dark pixels"
+  [ "$dark" -gt 200 ]
+}
+
 # Plays round $1 with Right held, so the worm circles into its own trail,
 # until the lives field (client rectangle "$3") differs from screenshot $2.
 # Presses Space first unless $4 is "running". The last screenshot is crash$1.
 crash_round() {
-  local round=$1 lives=$3 before deadline
-  before=$(region_hash "$2" $lives)
+  local round=$1 lives=$3
+  CRASH_SHOT=crash$round
+  CRASH_LIVES=$lives
+  CRASH_BEFORE=$(region_hash "$2" $lives)
   # Right is held before the round starts, so the worm turns from its first
   # tick and its circle lies in the same place however busy the machine is.
   xdotool keydown Right
   [ "${4:-}" = running ] || press space
-  # A full circle takes about 2.5 s.
-  deadline=$(($(now_ms) + 20000))
-  while :; do
-    sleep 0.25
-    shot crash$round
-    [ "$(region_hash crash$round $lives)" != "$before" ] && break
-    [ "$(now_ms)" -lt $deadline ] || { xdotool keyup Right; fail "round $round: no crash within 20 s"; }
-  done
+  # A full circle takes about 2.5 s. On a failure the X server goes, and the
+  # key with it.
+  wait_until 20000 "round $round: no crash" lives_changed
   xdotool keyup Right
+}
+
+lives_changed() {
+  shot "$CRASH_SHOT"
+  [ "$(region_hash "$CRASH_SHOT" $CRASH_LIVES)" != "$CRASH_BEFORE" ]
 }
 
 # Client x of the first and last pixel of colour $5 on client row $2 between
@@ -327,16 +358,16 @@ picture_hash() {
 }
 
 # Waits until the arena (client 10, 10, 700 x 450) shows picture $1; the last
-# screenshot is left in $2.
+# screenshot is left in $2. Fails after $3 ms.
 wait_arena() {
-  local want deadline=$(($(now_ms) + $3))
-  want=$(picture_hash "$WORK/$1")
-  while :; do
-    shot "$2"
-    [ "$(region_hash "$2" 10 10 700 450)" = "$want" ] && return 0
-    [ "$(now_ms)" -lt $deadline ] || fail "the arena does not show $1 after $(($3 / 1000)) s"
-    sleep 0.1
-  done
+  ARENA_WANT=$(picture_hash "$WORK/$1")
+  ARENA_SHOT=$2
+  wait_until "$3" "the arena does not show $1" arena_shown
+}
+
+arena_shown() {
+  shot "$ARENA_SHOT"
+  [ "$(region_hash "$ARENA_SHOT" 10 10 700 450)" = "$ARENA_WANT" ]
 }
 
 # Client x of the first non-white pixel of picture $1 on client row $2,

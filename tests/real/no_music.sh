@@ -28,12 +28,11 @@ start_xvfb
 # property set on the root window shows when the log is listening.
 stdbuf -oL xev -root -event substructure -event property >"$OUT_DIR/xev.log" 2>&1 &
 HELPER_PIDS+=($!)
-deadline=$(($(now_ms) + 5000))
-until grep -q '^PropertyNotify' "$OUT_DIR/xev.log"; do
-  [ "$(now_ms)" -lt $deadline ] || fail "xev does not log the screen's windows"
+xev_listens() {
   xprop -root -f _TOLVAR_PROBE 8s -set _TOLVAR_PROBE ready
-  sleep 0.05
-done
+  grep -q '^PropertyNotify' "$OUT_DIR/xev.log"
+}
+wait_until 5000 "xev does not log the screen's windows" xev_listens
 
 if [ "$MISSING" = sound-font ]; then
   prepare_workdir
@@ -42,28 +41,25 @@ else
 fi
 start_program
 
+# The box is looked at once it shows its message, then answered with Enter
+# for as long as it is open, until the program ends.
 box=
-deadline=$(($(now_ms) + 15000))
-while :; do
-  state=$(proc_state "$PROG_PID")
-  if [ "$state" = Z ] || [ "$state" = gone ]; then
-    break
-  fi
-  [ "$(now_ms)" -lt $deadline ] || fail "$PROGRAM neither ended nor showed an error box within 15 s"
+box_answered() {
+  local id
+  program_ended && return 0
   # The box's title is a UTF-8 name, which xdotool's search does not read.
   id=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Application Error".*/\1/p' | head -n1)
   if [ -n "$id" ] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
     if [ -z "$box" ]; then
+      wait_until 5000 "the error box shows no message" text_shown "$id" box
       box=$id
-      sleep 0.2
-      shot box
-      convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$OUT_DIR/box.rgb" "$OUT_DIR/box.png"
     fi
     timeout 5 xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
-    sleep 0.5
   fi
-  sleep 0.05
-done
+  WHY="error box: ${box:-none seen}"
+  return 1
+}
+wait_until 15000 "$PROGRAM did not end" box_answered
 wait_exit 1000
 note "$PROGRAM ended with exit code $PROG_RC; output: $(tr '\n' ' ' <"$OUT_DIR/$PROGRAM.log")"
 
@@ -74,8 +70,12 @@ if [ "$MISSING" = sound-font ]; then
 fi
 
 # No window but the error box was ever mapped, and no window of the game
-# window's size was even created.
-sleep 0.2
+# window's size was even created: read once xev has logged all up to a last
+# probe.
+probes=$(grep -c '^PropertyNotify' "$OUT_DIR/xev.log")
+xprop -root -f _TOLVAR_PROBE 8s -set _TOLVAR_PROBE done
+xev_caught_up() { [ "$(grep -c '^PropertyNotify' "$OUT_DIR/xev.log")" -gt "$probes" ]; }
+wait_until 5000 "xev does not log the last probe" xev_caught_up
 mapped=$(awk '/^MapNotify/ { getline; sub(/.*window /, ""); sub(/,.*/, ""); print }' "$OUT_DIR/xev.log" | sort -u)
 [ -n "$mapped" ] || fail "the window log saw no window at all; it cannot be trusted"
 box_hex=$(printf '0x%x' "$box")

@@ -15,8 +15,7 @@ launch_game
 WIN_X=$((WIN_X - 60))
 WIN_Y=$((WIN_Y - 40))
 xdotool windowmove --sync "$WIN" $WIN_X $WIN_Y
-sleep 0.2
-shot start
+wait_arena Start.bmp start 5000
 start_disabled=$(region_hash start $START)
 
 press F2
@@ -32,19 +31,22 @@ for round in 1 2 3; do
   note "round $round: crash, lives field changed; red on row 240 from $first to $last"
 done
 
-# Let the banner's repaint land, then look at it.
-sleep 0.3
-shot game-over
+banners_shown() {
+  local rect n holes
+  shot game-over
+  for rect in "$BANNER1" "$BANNER2"; do
+    n=$(count_neither game-over $rect "$SKY" "$ROOT_COLOUR")
+    holes=$(count_colour game-over $rect "$ROOT_COLOUR")
+    WHY="of the banner ($rect) $n pixels are neither sky blue nor see-through, and $holes are see-through"
+    [ "$n" -eq 0 ] && [ "$holes" -ge 2000 ] || return 1
+  done
+}
+wait_until 5000 "the banner does not stand with see-through letters" banners_shown
 keep game-over
-for rect in "$BANNER1" "$BANNER2"; do
-  n=$(count_neither game-over $rect "$SKY" "$ROOT_COLOUR")
-  [ "$n" -eq 0 ] || fail "$n pixels of the banner ($rect) are neither sky blue nor see-through"
-  holes=$(count_colour game-over $rect "$ROOT_COLOUR")
-  [ "$holes" -ge 2000 ] || fail "the banner ($rect) has only $holes see-through pixels; its letters are missing"
-done
 [ "$(count_colour game-over 0 0 $WIN_W $WIN_H "$FUCHSIA")" -eq 0 ] || fail "fuchsia shows on the screen instead of a hole"
 [ "$(region_hash game-over $START)" = "$start_disabled" ] || fail "START does not look disabled after the game is over"
-# Nothing runs any more: no keys change the picture except F2.
+# Nothing runs any more: no keys change the picture except F2. A sleep, as
+# this proves that nothing happens.
 press space
 sleep 0.4
 shot still

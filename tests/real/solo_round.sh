@@ -27,17 +27,14 @@ press space
 # Follow the trail until the lives field changes. The worm covers 50 pixels a
 # second; the limit leaves room for a slow machine.
 ends=()
-deadline=$(($(now_ms) + 25000))
-while :; do
-  sleep 0.25
+crashed() {
   shot round
   read -r first last _ <<<"$(row_extent round 220 380 709 "$RED")"
   [ "$first" = none ] || ends+=("$last")
-  if [ "$(region_hash round $LIVES)" != "$lives_before" ]; then
-    break
-  fi
-  [ "$(now_ms)" -lt $deadline ] || fail "no crash within 25 s; the trail ends at ${ends[*]: -1}"
-done
+  WHY="the trail ends at ${ends[*]: -1}"
+  [ "$(region_hash round $LIVES)" != "$lives_before" ]
+}
+wait_until 25000 "no crash" crashed
 mv "$OUT_DIR/round.rgb" "$OUT_DIR/crash.rgb"
 LAST_SHOT=$OUT_DIR/crash.rgb
 keep crash
@@ -67,7 +64,8 @@ n=$(count_other crash 398 220 $((last - 398 + 1)) 1 "$RED")
 [ "$(region_hash crash $SCORE)" != "$score_before" ] || fail "the score field still shows 0 points"
 [ "$(region_hash crash $START)" = "$start_enabled" ] || fail "START does not look enabled after the crash"
 
-# The round has stopped: nothing moves any more.
+# The round has stopped: nothing moves any more. A sleep, as this proves that
+# nothing happens.
 sleep 0.5
 shot after
 [ "$(region_hash after 10 10 700 450)" = "$(region_hash crash 10 10 700 450)" ] ||

@@ -13,19 +13,39 @@ start_xvfb
 export XDG_RUNTIME_DIR=$TMP/wayland
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# A plain desktop of the root window's colour and no panel: nothing on it
+# changes by itself (a clock), and no click that goes astray starts a program
+# (a launcher).
+cat >"$TMP/weston.ini" <<INI
+[core]
+idle-time=0
+[shell]
+panel-position=none
+background-color=0xff$(printf '%02x%02x%02x' $ROOT_COLOUR)
+startup-animation=none
+locking=false
+INI
 weston --backend=x11-backend.so --socket=tolvar-wl --width=$SCREEN_W --height=$SCREEN_H \
-  --idle-time=0 --no-config >"$OUT_DIR/weston.log" 2>&1 &
+  --idle-time=0 --config="$TMP/weston.ini" >"$OUT_DIR/weston.log" 2>&1 &
 HELPER_PIDS+=($!)
-deadline=$(($(now_ms) + 10000))
-until [ -S "$XDG_RUNTIME_DIR/tolvar-wl" ]; do
-  [ "$(now_ms)" -lt $deadline ] || fail "weston did not start (see $OUT_DIR/weston.log)"
-  sleep 0.05
-done
-sleep 1 # its desktop shell draws the background
-# Weston draws the pointer into its picture: keep it in a corner, off the game.
-xdotool mousemove $((SCREEN_W - 1)) $((SCREEN_H - 1))
-sleep 0.5 # weston draws the pointer at its new place
-shot desktop
+weston_up() { [ -S "$XDG_RUNTIME_DIR/tolvar-wl" ]; }
+wait_until 10000 "weston did not start (see $OUT_DIR/weston.log)" weston_up
+# Weston's X11 backend moves its pointer by the X pointer's steps, from where
+# it believes the pointer to be, and stops it at the edges of its output, so
+# the two need not agree. After a move to the top left corner and one to the
+# bottom right they do: both stand in that corner, off the game, where the
+# pointer that weston draws into its picture stays.
+desktop_shown() {
+  local n
+  xdotool mousemove 0 0 mousemove $((SCREEN_W - 1)) $((SCREEN_H - 1))
+  shot desktop
+  # The whole screen but the corner's 32 x 32 pixels, in client coordinates.
+  n=$(($(count_other desktop $((-WIN_X)) $((-WIN_Y)) $SCREEN_W $((SCREEN_H - 32)) "$ROOT_COLOUR") +
+    $(count_other desktop $((-WIN_X)) $((SCREEN_H - 32 - WIN_Y)) $((SCREEN_W - 32)) 32 "$ROOT_COLOUR")))
+  WHY="$n pixels of another colour"
+  [ "$n" -eq 0 ]
+}
+wait_until 10000 "weston does not show its plain desktop with the pointer in the corner" desktop_shown
 
 prepare_workdir
 (cd "$WORK" && env -u DISPLAY WAYLAND_DISPLAY=tolvar-wl SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
@@ -34,16 +54,14 @@ PROG_PID=$!
 
 # Weston places the window: find its top left corner, the first pixel of the
 # sky-blue border, and measure everything from there.
-found=
-deadline=$(($(now_ms) + 10000))
-while [ -z "$found" ]; do
-  [ "$(proc_state "$PROG_PID")" != Z ] || { wait_exit 1000; fail "$PROGRAM ended with exit code $PROG_RC"; }
-  [ "$(now_ms)" -lt $deadline ] || fail "the game window did not appear on Wayland"
-  sleep 0.2
+window_found() {
+  ! program_ended || { wait_exit 1000; fail "$PROGRAM ended with exit code $PROG_RC"; }
   shot screen
   found=$(od -An -v -tu1 -w3 "$OUT_DIR/screen.rgb" | awk -v w=$SCREEN_W -v c="$SKY" '
     $1 " " $2 " " $3 == c && !done { i = NR - 1; print i % w, int(i / w); done = 1 }')
-done
+  [ -n "$found" ]
+}
+wait_until 10000 "the game window did not appear on Wayland" window_found
 read -r WIN_X WIN_Y <<<"$found"
 note "the window lies at $WIN_X, $WIN_Y"
 wait_arena Start.bmp start 5000
@@ -51,21 +69,19 @@ keep start
 
 # A click on the border gives the window the keyboard, as on any desktop.
 xdotool mousemove $((WIN_X + 715)) $((WIN_Y + 505)) click 1
-sleep 0.3
 press F2
 wait_arena Level01.bmp new-game 5000
 press space
-# The trail grows along row 220; weston on a busy machine shows it late.
+# The trail grows along row 220.
 seen=()
-deadline=$(($(now_ms) + 15000))
-while :; do
-  sleep 0.3
+trail_grows() {
   shot round
   read -r first last _ <<<"$(row_extent round 220 380 709 "$RED")"
   [ "$first" = none ] || seen+=("$last")
-  [ ${#seen[@]} -ge 2 ] && [ "${seen[-1]}" -gt $((seen[0] + 20)) ] && break
-  [ "$(now_ms)" -lt $deadline ] || fail "no growing red trail on row 220 (ends seen: ${seen[*]})"
-done
+  WHY="ends seen: ${seen[*]}"
+  [ ${#seen[@]} -ge 2 ] && [ "${seen[-1]}" -gt $((seen[0] + 20)) ]
+}
+wait_until 15000 "no growing red trail on row 220" trail_grows
 keep round
 note "trail on row 220 from x $first; its end seen at ${seen[*]}"
 
@@ -75,19 +91,20 @@ LIVES="470 470 100 30"
 crash_round 1 round "$LIVES" running
 crash_round 2 crash1 "$LIVES"
 crash_round 3 crash2 "$LIVES"
-sleep 0.3
-shot game-over
-keep game-over
 # The letters are see-through: each pixel of a banner is sky blue or the
-# desktop's own, as it was before the game started.
-for rect in "8 96 705 136" "8 248 703 136"; do
-  letters=$(count_other game-over $rect "$SKY")
-  same=$(paste <(region game-over $rect | od -An -v -tu1 -w3) <(region desktop $rect | od -An -v -tu1 -w3) |
-    awk -v c="$SKY" '$1 " " $2 " " $3 != c && $1 == $4 && $2 == $5 && $3 == $6 { n++ } END { print n + 0 }')
-  [ "$letters" -ge 2000 ] || fail "the banner ($rect) has only $letters pixels that are not sky blue"
-  [ "$same" -eq "$letters" ] ||
-    fail "of the banner's ($rect) $letters letter pixels only $same show the desktop behind"
-done
+# desktop's own colour.
+banners_shown() {
+  local rect letters holes
+  shot game-over
+  for rect in "8 96 705 136" "8 248 703 136"; do
+    letters=$(count_other game-over $rect "$SKY")
+    holes=$(count_colour game-over $rect "$ROOT_COLOUR")
+    WHY="the banner ($rect) has $letters pixels that are not sky blue, $holes of them show the desktop"
+    [ "$letters" -ge 2000 ] && [ "$holes" -eq "$letters" ] || return 1
+  done
+}
+wait_until 5000 "the banners do not show the desktop through their letters" banners_shown
+keep game-over
 note "the banners' letters show the desktop"
 quit_with_escape
 note "PASS: $PROGRAM on Wayland"

@@ -36,14 +36,7 @@ echo "$sizes" | grep -q "minimum size: $WIN_W by $WIN_H" && echo "$sizes" | grep
 check_window_identity
 
 # What the screen shows. The first paint may follow the map by a moment.
-start_hash=$(picture_hash "$WORK/Start.bmp")
-deadline=$(($(now_ms) + 5000))
-while :; do
-  shot start
-  [ "$(region_hash start 10 10 700 450)" = "$start_hash" ] && break
-  [ "$(now_ms)" -lt $deadline ] || fail "the arena does not show Start.bmp pixel for pixel"
-  sleep 0.1
-done
+wait_arena Start.bmp start 5000
 keep start
 
 [ "$(screen_pixel start 0 0)" = "$ROOT_COLOUR" ] || fail "root window colour not set, the screenshots cannot be trusted"
