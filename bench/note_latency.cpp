@@ -24,10 +24,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <ratio>
 #include <string>
 #include <thread>
 #include <vector>

@@ -28,13 +28,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <ratio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {

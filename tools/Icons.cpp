@@ -1,6 +1,7 @@
 // The programs' icons: the worms of the pictures on a rounded tile of sky and
 // grass. Each icon is drawn once at 768 x 768 and shrunk by a whole factor, so
 // that every size shows the same drawing.
+#include <cstddef>
 #include <stdexcept>
 
 #include "DataGen.h"

@@ -1,6 +1,7 @@
 // The title picture and the three result pictures of the duel. All texts are
 // Czech; the letters come from DejaVu Sans (see Text.cpp).
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 

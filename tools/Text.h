@@ -2,13 +2,13 @@
 // fontconfig and rendered by SDL_ttf into coverage masks.
 #pragma once
 
+#include <SDL_ttf.h>
+
 #include <map>
 #include <string>
 #include <tuple>
 
 #include "Canvas.h"
-
-struct _TTF_Font;
 
 // The faces the pictures use. All come from fonts-dejavu-core, so that the
 // rendered bytes are the same on every machine with that package.
@@ -26,9 +26,9 @@ class TextRenderer {
   Mask Render(Face face, int pixels, const std::string& utf8, int outline = 0);
 
  private:
-  _TTF_Font* Open(Face face, int pixels, int outline);
+  TTF_Font* Open(Face face, int pixels, int outline);
   std::map<Face, std::string> files_;
-  std::map<std::tuple<Face, int, int>, _TTF_Font*> fonts_;
+  std::map<std::tuple<Face, int, int>, TTF_Font*> fonts_;
 };
 
 // Where a text sits and how it looks.

@@ -3,6 +3,7 @@
 // with a drum fill that falls back onto the opening C, every note ends by the
 // last bar line, and the track ends exactly there.
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>

@@ -2,6 +2,7 @@
 #include "toolkit/HeadlessBackend.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "toolkit/Errors.h"
 

@@ -2,6 +2,7 @@
 #include "toolkit/MessageBox.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "toolkit/Fonts.h"
 

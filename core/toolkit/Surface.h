@@ -2,6 +2,7 @@
 // everything the player sees, worm trails included, exists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>

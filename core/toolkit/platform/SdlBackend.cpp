@@ -254,8 +254,10 @@ class WindowPixels {
 
 // The output the media player renders into. When SDL loses the device (the
 // sound server went away) its thread goes on calling the render function at
-// the output's pace into nowhere, so the tune keeps its place; Reopen swaps a
-// new device in and the tune is heard again where it would have been.
+// the output's pace into nowhere, so the tune keeps its place, and Reopen
+// swaps a new device in. Where Reopen has to start SDL's audio driver afresh,
+// the lost device ends with it, and until an output opens the tune waits
+// where it is.
 class SdlAudio : public AudioOutput {
  public:
   SdlAudio(AudioRenderFn render, void* user, SdlAudio** registration)
@@ -267,8 +269,14 @@ class SdlAudio : public AudioOutput {
     *registration_ = nullptr;
   }
   int SampleRate() const override { return kRate; }
-  void Lock() override { SDL_LockAudioDevice(dev_); }
-  void Unlock() override { SDL_UnlockAudioDevice(dev_); }
+  // Without a device (between a driver's restart and the next open) no
+  // render function runs, so there is nothing to lock.
+  void Lock() override {
+    if (dev_ != 0) SDL_LockAudioDevice(dev_);
+  }
+  void Unlock() override {
+    if (dev_ != 0) SDL_UnlockAudioDevice(dev_);
+  }
 
   // Opens the current driver's default output and starts it; false, with
   // SDL's error, when it cannot be opened.
@@ -283,9 +291,24 @@ class SdlAudio : public AudioOutput {
   // The old device's thread ends before the new one starts, so the render
   // function never runs twice at once.
   bool Reopen() {
-    const SDL_AudioDeviceID dev = OpenPaused();
-    if (dev == 0) return false;
-    SDL_CloseAudioDevice(dev_);
+    SDL_AudioDeviceID dev = SDL_WasInit(SDL_INIT_AUDIO) != 0 ? OpenPaused() : 0;
+    if (dev != 0) {
+      SDL_CloseAudioDevice(dev_);
+    } else {
+      // The driver may have lost the sound server itself. SDL 2.26's
+      // PulseAudio driver connects anew for each device, but the one of
+      // SDL 2.32 connects once, when the audio subsystem starts, and opens
+      // every device over that connection: after the server has died no
+      // device opens on it again, even once a new server runs. So the driver
+      // is started afresh and asked again, the same driver, as
+      // SDL_AUDIODRIVER or the hint that OpenAudio set names it. Stopping it
+      // closes the lost device.
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      dev_ = 0;
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+      dev = OpenPaused();
+      if (dev == 0) return false;
+    }
     dev_ = dev;
     lost = false;
     SDL_PauseAudioDevice(dev_, 0);
