@@ -97,9 +97,9 @@ struct MediaPlayer::Device {
   bool loadStarted = false;  // game thread only
   std::mutex loadMutex;      // the loader and the game thread
   std::condition_variable loadedCv;
-  std::atomic<bool> loaded{false};  // set under loadMutex
-  bool renderAhead = false;         // StartRendering has been called; under loadMutex
-  std::unique_ptr<Synth> madeSynth;  // played live
+  std::atomic<bool> loaded{false};         // set under loadMutex
+  bool renderAhead = false;                // StartRendering has been called; under loadMutex
+  std::unique_ptr<Synth> madeSynth;        // played live
   std::unique_ptr<RenderedTune> madeTune;  // or rendered once
   std::unique_ptr<SamplePlayer> madePlayer;
   // When the game thread stops waiting for the instruments; game thread only.

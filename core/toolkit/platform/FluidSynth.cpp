@@ -51,6 +51,7 @@ class LogCapture {
   std::string text_;
 };
 
+// clang-format off
 #define TOLVAR_FLUID_FUNCTIONS(X)                                                              \
   X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setint)                     \
   X(fluid_settings_setnum) X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload)     \
@@ -59,6 +60,7 @@ class LogCapture {
   X(fluid_synth_key_pressure) X(fluid_synth_cc) X(fluid_synth_program_change)                 \
   X(fluid_synth_channel_pressure) X(fluid_synth_pitch_bend) X(fluid_synth_sysex)              \
   X(fluid_synth_all_notes_off) X(fluid_set_log_function)
+// clang-format on
 
 // The shared objects loaded now, by their paths.
 std::vector<std::string> LoadedObjects() {
@@ -97,7 +99,9 @@ class Library {
   static std::shared_ptr<const Library> Open(std::string& failure);
 
   explicit Library(void* handle) : handle_(handle) {}
-  ~Library() { ::dlclose(handle_); }
+  ~Library() {
+    ::dlclose(handle_);
+  }
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
@@ -134,10 +138,10 @@ std::shared_ptr<const Library> Library::Open(std::string& failure) {
   }
   auto lib = std::make_shared<Library>(handle);
 #define TOLVAR_FLUID_LOOKUP(name)                                                    \
-  lib->name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));            \
-  if (lib->name == nullptr) {                                                         \
+  lib->name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));           \
+  if (lib->name == nullptr) {                                                        \
     failure = "Cannot open FluidSynth: " TOLVAR_FLUIDSYNTH_LIBRARY " has no " #name; \
-    return nullptr;                                                                   \
+    return nullptr;                                                                  \
   }
   TOLVAR_FLUID_FUNCTIONS(TOLVAR_FLUID_LOOKUP)
 #undef TOLVAR_FLUID_LOOKUP
@@ -194,8 +198,8 @@ class FluidSynth : public Synth {
         fl_->fluid_synth_pitch_bend(synth_, channel, m.data1 | (m.data2 << 7));
         break;
       case 0xF0:
-        fl_->fluid_synth_sysex(synth_, sysex.data() + m.sysexStart,
-                               static_cast<int>(m.sysexLength), nullptr, nullptr, nullptr, 0);
+        fl_->fluid_synth_sysex(synth_, sysex.data() + m.sysexStart, static_cast<int>(m.sysexLength),
+                               nullptr, nullptr, nullptr, 0);
         break;
     }
   }
