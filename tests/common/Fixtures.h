@@ -47,6 +47,8 @@ std::vector<std::uint8_t> ReadAll(const std::string& path);
 
 // The process's peak resident memory so far, in MB.
 double PeakRssMb();
+// The process's resident memory now (VmRSS), in MB; 0 when it cannot be read.
+double RssMb();
 
 // An uncompressed 24-bit BMP of w x h pixels coloured by `colourAt(x, y)`.
 std::vector<std::uint8_t> Bmp24(int w, int h, const std::function<tk::Color(int, int)>& colourAt);
