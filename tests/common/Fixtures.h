@@ -3,6 +3,7 @@
 // and a few measuring helpers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -44,6 +45,10 @@ void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 void WriteText(const std::string& name, const std::string& text);
 // The whole file; empty when it cannot be read.
 std::vector<std::uint8_t> ReadAll(const std::string& path);
+
+// Waits until `done` holds, for at most `limit` of real time; whether it came
+// to hold. For tests beside the threads of the music device.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // The process's peak resident memory so far, in MB.
 double PeakRssMb();

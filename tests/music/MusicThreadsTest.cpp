@@ -28,16 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Mode = tk::MediaPlayer::Mode;
 using Backend = fixture::ThreadedAudioBackend;
-
-// Waits until `done` holds, for at most `limit`; whether it came to hold.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using fixture::WaitFor;
 
 // How long `call` took on the calling thread.
 std::chrono::milliseconds Took(const std::function<void()>& call) {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "common/Fixtures.h"
 #include "toolkit/Midi.h"
 #include "toolkit/RenderedTune.h"
 #include "toolkit/Synth.h"
@@ -106,15 +106,6 @@ std::vector<float> Samples(tk::RenderedTune& rendered, std::int64_t frames) {
   return out;
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 TEST(RenderedTune, ComesOutTheSameWhoeverRendersItInWhateverPieces) {
   const Fixture f;
   struct Way {
@@ -141,7 +132,7 @@ TEST(RenderedTune, ComesOutTheSameWhoeverRendersItInWhateverPieces) {
       {"the worker",
        [](tk::RenderedTune& r) {
          r.StartWorker();
-         ASSERT_TRUE(WaitFor([&] { return r.Finished(); }));
+         ASSERT_TRUE(fixture::WaitFor([&] { return r.Finished(); }, std::chrono::seconds(20)));
        },
        true},
   };
@@ -153,7 +144,7 @@ TEST(RenderedTune, ComesOutTheSameWhoeverRendersItInWhateverPieces) {
     EXPECT_EQ(rendered.Ready(), 0);
     way.render(rendered);
     if (way.letsGo) {
-      EXPECT_TRUE(WaitFor([&] { return heard.gone.load(); }))
+      EXPECT_TRUE(fixture::WaitFor([&] { return heard.gone.load(); }, std::chrono::seconds(20)))
           << "the synthesizer is kept after the tune is in memory";
     }
     EXPECT_EQ(heard.sent, f.expected) << "a message came at the wrong frame";
