@@ -44,6 +44,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "toolkit/Errors.h"
 #include "toolkit/LivePlayer.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 namespace tk {
 namespace {
