@@ -26,7 +26,9 @@
 // a playing tune stands still at its position, so the loop check sees a tune
 // short of its end and leaves it alone, and the tune starts from where it
 // stands once they are in. The game thread changes the playing state only
-// between Lock and Unlock, which it holds for a few assignments. The mode and
+// between Lock and Unlock, which it holds for a few assignments. Besides the
+// output's lock the audio thread takes only the rendered tune's, which every
+// renderer holds for one piece of synthesis at a time. The mode and
 // the position are atomics so that the queries of the per-tick loop check take
 // no lock. The one wait is the game thread's: Play waits a little for the
 // instruments still loading, so that the first note comes with the round.
