@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "PlayForm.h"
-#include "ThreadedAudio.h"
 #include "common/Fixtures.h"
+#include "common/ThreadedAudio.h"
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/MediaPlayer.h"
 
@@ -38,7 +38,7 @@ const std::string& Tune() {
   return path;
 }
 
-using ThreadedBackend = bench::ThreadedAudioBackend;
+using ThreadedBackend = fixture::ThreadedAudioBackend;
 
 void BM_LoopCheckWhilePlaying(benchmark::State& state) {
   tk::HeadlessBackend backend;

@@ -27,9 +27,9 @@
 #include "HeapCount.h"
 #include "Pilot.h"
 #include "Piloted.h"
-#include "ThreadedAudio.h"
 #include "Worm.h"
 #include "common/Fixtures.h"
+#include "common/ThreadedAudio.h"
 #include "toolkit/Application.h"
 #include "toolkit/HeadlessBackend.h"
 
@@ -139,7 +139,7 @@ BENCHMARK(BM_PilotSteer);
 // ---------------------------------------------------------------------------
 // Whole ticks of the games.
 
-using RealTimeAudioBackend = bench::ThreadedAudioBackend;
+using RealTimeAudioBackend = fixture::ThreadedAudioBackend;
 
 // The game's files in a private working directory: every picture the games
 // read, with all-white arenas, and the real tune when the data is there.

@@ -209,8 +209,26 @@ for i in $(seq "$LOOP_REPEAT"); do
   row "round CPU / bare loop CPU" "$ratio" "<= 1.5" "x <= 1.5"
   row "round loop thread CPU / bare loop CPU" "$loopratio" "(music excluded)"
   row "round: mallocs per loop cycle (p50)" "$(val "$r" mallocs_per_cycle_p50)" "(0 in our code)"
-  row "round: peak RSS MB" "$(val "$r" peak_rss_mb)" "< 60" "x < 60"
+  row "round: peak RSS MB" "$(val "$r" peak_rss_mb)" "< 50" "x < 50"
 done
+
+# ---------------------------------------------------------------------------
+section "Resident memory 10 s into a round, beside a bare SDL window with an audio stream"
+{
+  echo
+  echo "Memory (VmRSS) 10 s after Space in the tolvar round above, when the tune has long been"
+  echo "rendered and its synthesizer let go, and 10 s into a bare SDL window whose open audio"
+  echo "stream (22050 Hz) writes silence:"
+} >>"$SUMMARY"
+m=$OUT/memory_floor.txt
+echo "--- bare SDL window with a silent audio stream, 11 s (load $(load))"
+"$BIN/bare_sdl_loop" 11 --audio --rss-at=10 | tee "$m"
+for i in $(seq "$LOOP_REPEAT"); do
+  r=$OUT/round$i.txt
+  row "round: tune all rendered 10 s in (run $i)" "$(val "$r" rendered_at_10s)" "1" "x == 1"
+  row "round: RSS 10 s into the round MB (run $i)" "$(val "$r" rss_10s_mb)" "<= 30" "x <= 30"
+done
+row "floor: RSS 10 s in MB" "$(val "$m" rss_at_mb)" "(baseline)"
 
 # ---------------------------------------------------------------------------
 section "Music rendered once against live synthesis, over the tune's first loop"
@@ -318,7 +336,7 @@ for game in tolvar tolvarduo; do
     [ -n "$r" ] && echo "$r" >>"$rss"
   done
   row "$game: exec -> window shown ms (median)" "$(median <"$maps")" "< 300" "x < 300"
-  row "$game: peak RSS MB (median)" "$(median <"$rss")" "< 60" "x < 60"
+  row "$game: peak RSS MB (median)" "$(median <"$rss")" "< 50" "x < 50"
   note "$game runs: $(tr '\n' ' ' <"$maps")ms; $(tr '\n' ' ' <"$rss")MB"
 done
 

@@ -5,7 +5,9 @@
 //                             steps a worm over a white surface (10 s)
 //   tickrate round [data-dir] the real tolvar window: a new game (F2), a
 //                             round (Space) on level 1, played to the banner
-//                             "ÚROVEŇ DOKONČENA" by an autopilot, with music
+//                             "ÚROVEŇ DOKONČENA" by an autopilot, with music;
+//                             its resident memory 10 s into the round, when
+//                             the tune has long been rendered
 //   tickrate music [data-dir] [live]
 //                             the real tolvar window in a round without a
 //                             clock, kept alive past the tune's first loop:
@@ -140,6 +142,8 @@ class WormForm : public tk::Form {
 struct RoundRun {
   TickLog log;
   bench::Mark space, banner;
+  double rss10sMb = -1;  // resident memory 10 s after Space
+  bool renderedAt10s = false;
   std::int64_t timerOn = 0;
   std::uint64_t mallocsAtSpace = 0, mallocsAtBanner = 0;
   int livesAtBanner = -1;
@@ -201,6 +205,10 @@ class RoundForm : public DrivenSolo {
     run_.log.Begin();
     bench::PilotedSolo::Timer1Timer();
     run_.log.End();
+    if (run_.rss10sMb < 0 && bench::NowNs() - run_.space.ns >= 10000000000ll) {
+      run_.rss10sMb = fixture::RssMb();
+      run_.renderedAt10s = MediaPlayer1.Rendered();
+    }
   }
 
  private:
@@ -386,6 +394,8 @@ int RunRoundMode(const std::string& dataDir) {
   const double ticks = static_cast<double>(run.log.ticks.size());
   std::printf("mallocs_per_tick_round=%.3f\n",
               ticks > 0 ? (run.mallocsAtBanner - run.mallocsAtSpace) / ticks : 0.0);
+  std::printf("rss_10s_mb=%.1f\n", run.rss10sMb);
+  std::printf("rendered_at_10s=%d\n", run.renderedAt10s ? 1 : 0);
   std::printf("peak_rss_mb=%.1f\n", fixture::PeakRssMb());
   return 0;
 }

@@ -5,13 +5,15 @@
 // software window surface). A measuring tool only: the games reach SDL solely
 // through core/toolkit/platform/.
 //
-//   bare_sdl_loop [seconds] [--audio] [--window=START:LENGTH ...]
+//   bare_sdl_loop [seconds] [--audio] [--window=START:LENGTH ...] [--rss-at=SECONDS]
 //
 // Prints key=value lines like tickrate. With --audio an SDL audio stream is
 // open as the games open theirs (22050 Hz, float stereo, 1024 frames a
 // callback) and its callback writes silence: the floor for a game with music.
 // Each --window prints the CPU share over LENGTH seconds from START seconds
-// after the loop began, as cpu_w<i>_pct.
+// after the loop began, as cpu_w<i>_pct. --rss-at prints the resident memory
+// that many seconds after the loop began, as rss_at_mb: the floor for a
+// game's memory in a round.
 #include <SDL.h>
 
 #include <cstdint>
@@ -38,10 +40,13 @@ int main(int argc, char** argv) {
   double seconds = 30.0;
   bool audio = false;
   std::vector<Window> windows;
+  double rssAt = -1, rssMb = -1;
   for (int i = 1; i < argc; ++i) {
     Window w;
     if (std::strcmp(argv[i], "--audio") == 0) {
       audio = true;
+    } else if (std::strncmp(argv[i], "--rss-at=", 9) == 0) {
+      rssAt = std::atof(argv[i] + 9);
     } else if (std::sscanf(argv[i], "--window=%lf:%lf", &w.start, &w.length) == 2) {
       windows.push_back(w);
     } else {
@@ -97,6 +102,7 @@ int main(int argc, char** argv) {
       y = y > 490 ? 10 : y + 6;
     }
     const double elapsed = (bench::NowNs() - start.ns) / 1e9;
+    if (rssAt >= 0 && rssMb < 0 && elapsed >= rssAt) rssMb = fixture::RssMb();
     for (Window& w : windows) {
       if (!w.begun && elapsed >= w.start) {
         w.a = bench::Mark::Take();
@@ -122,6 +128,7 @@ int main(int argc, char** argv) {
       std::printf("cpu_w%zu_pct=%.3f\n", i + 1, bench::CpuPct(w.a, w.b));
     }
   }
+  if (rssMb >= 0) std::printf("rss_at_mb=%.1f\n", rssMb);
   std::printf("peak_rss_mb=%.1f\n", fixture::PeakRssMb());
   return 0;
 }

@@ -1,6 +1,7 @@
 // What the toolkit needs of the platform: a clock, the screen, a window,
-// message boxes, input events and an audio output. Two implementations: the SDL
-// one for the real programs and a headless one with a virtual clock for tests.
+// message boxes, input events, an audio output and a synthesizer. Two
+// implementations: the SDL one for the real programs and a headless one with a
+// virtual clock for tests.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "toolkit/Graphics.h"
 #include "toolkit/Surface.h"
+#include "toolkit/Synth.h"
 
 namespace tk {
 
@@ -44,6 +46,11 @@ class AudioOutput {
   // Keeps the render function from running between Lock and Unlock.
   virtual void Lock() = 0;
   virtual void Unlock() = 0;
+  // Whether the output pulls samples by itself as time goes by, as a sound
+  // card does. The headless output is pulled by the test alone: sound that a
+  // caller waits for is not late there, and what the test hears must not
+  // depend on the machine's speed.
+  virtual bool RealTime() const { return true; }
 };
 
 class Backend {
@@ -78,6 +85,14 @@ class Backend {
   // Opens the audio output. Throws EMCIDeviceError with a readable text when
   // there is no usable output.
   virtual std::unique_ptr<AudioOutput> OpenAudio(AudioRenderFn render, void* user) = 0;
+
+  // Makes the music's synthesizer at `sampleRate` with `soundFont` loaded;
+  // null, with the reason in `failure`, when it cannot. Called on the music
+  // device's loader thread. FluidSynth, unless a test puts another in its place.
+  virtual std::unique_ptr<Synth> MakeSynth(const std::string& soundFont, int sampleRate,
+                                           std::string& failure) {
+    return MakeFluidSynth(soundFont, sampleRate, failure);
+  }
 };
 
 }  // namespace tk

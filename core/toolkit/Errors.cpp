@@ -18,7 +18,7 @@ Exception::Exception(std::string message, const char* className)
     : message_(std::move(message)), className_(className), address_(__builtin_return_address(0)) {}
 
 EFOpenError EFOpenError::ForFile(const std::string& name, int err) {
-  return EFOpenError("Cannot open file \"" + FullPath(name) + "\". " + std::strerror(err));
+  return EFOpenError("Cannot open file " + Quoted(FullPath(name)) + ". " + std::strerror(err));
 }
 
 std::string ErrorBoxText(const std::string& message) {
@@ -66,6 +66,10 @@ std::string FullPath(const std::string& name) {
   std::string dir(buf.data());
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir + name;
+}
+
+std::string Quoted(const std::string& path) {
+  return "\"" + path + "\"";
 }
 
 }  // namespace tk

@@ -76,5 +76,7 @@ std::string ErrorLogText(const std::string& title, const Exception& e);
 
 // The working directory joined with `name`, as shown in file errors.
 std::string FullPath(const std::string& name);
+// A file's name or path in double quotes, as error texts show it.
+std::string Quoted(const std::string& path);
 
 }  // namespace tk

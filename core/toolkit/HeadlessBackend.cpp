@@ -18,6 +18,7 @@ class HeadlessAudio : public AudioOutput {
   int SampleRate() const override { return rate_; }
   void Lock() override {}
   void Unlock() override {}
+  bool RealTime() const override { return false; }
 
  private:
   HeadlessBackend& owner_;

@@ -1,7 +1,8 @@
 // The media player: the MIDI device that plays the background tune, a
 // FluidSynth software synthesizer with the system's General MIDI sound font,
 // heard through the backend's audio output. The tune is synthesized once into
-// memory and replayed from there. Never visible.
+// memory and replayed from there; the synthesizer goes once it is all in.
+// Never visible. Called on the game thread.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,14 @@ class MediaPlayer {
   // plays on by itself. With AutoRewind it first rewinds a tune standing at its
   // end. A playing tune plays on without a jump. Throws "No MCI device open"
   // when no device is open.
+  //
+  // The instruments load on a thread of the device's own. When the tune is to
+  // start while they are still loading, Play (and Resume) wait for them, at
+  // most 250 ms in all over the device's life, so that the first note comes
+  // with the round; on an output that does not run in real time (the headless
+  // one) until they are in. Past that the tune is playing but silent, and its
+  // position stands still, until the instruments are in; it then sounds from
+  // where it stands.
   void Play();
   // Stops the tune where it is; its notes die away. Throws when not open.
   void Stop();
@@ -93,7 +102,8 @@ class MediaPlayer {
   // Throws when not open.
   void StartRendering();
   // Synthesizes what is still missing of the rendered tune on the calling
-  // thread and returns when all of it is in memory; nothing when played live.
+  // thread and returns when all of it is in memory, the synthesizer let go;
+  // nothing when played live. Waits for the instruments as long as they take.
   void FinishRendering();
   // True once the whole tune is in memory.
   bool Rendered();

@@ -3,6 +3,7 @@
 // and a few measuring helpers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -45,8 +46,14 @@ void WriteText(const std::string& name, const std::string& text);
 // The whole file; empty when it cannot be read.
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 
+// Waits until `done` holds, for at most `limit` of real time; whether it came
+// to hold. For tests beside the threads of the music device.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
 // The process's peak resident memory so far, in MB.
 double PeakRssMb();
+// The process's resident memory now (VmRSS), in MB; 0 when it cannot be read.
+double RssMb();
 
 // An uncompressed 24-bit BMP of w x h pixels coloured by `colourAt(x, y)`.
 std::vector<std::uint8_t> Bmp24(int w, int h, const std::function<tk::Color(int, int)>& colourAt);
@@ -112,8 +119,11 @@ struct Game {
   std::unique_ptr<tk::Application> app;
   F* form;
 
-  explicit Game(tk::ScreenSize screen = {1024, 768}, const std::string& title = "tolvar") {
-    auto b = std::make_unique<tk::HeadlessBackend>();
+  explicit Game(tk::ScreenSize screen = {1024, 768}, const std::string& title = "tolvar")
+      : Game(std::make_unique<tk::HeadlessBackend>(), screen, title) {}
+  // On a headless backend of the test's own, one with a threaded audio output say.
+  explicit Game(std::unique_ptr<tk::HeadlessBackend> b, tk::ScreenSize screen = {1024, 768},
+                const std::string& title = "tolvar") {
     backend = b.get();
     backend->SetScreen(screen);
     app = std::make_unique<tk::Application>(std::move(b), title);

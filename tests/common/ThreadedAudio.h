@@ -1,0 +1,90 @@
+// A headless backend whose audio is pulled as the games' SDL output pulls it:
+// at 22050 Hz a thread renders a block of 1024 frames every 46.4 ms while
+// holding the output's lock. For the music device's tests beside a real audio
+// thread (ThreadSanitizer runs them), and for measuring the game thread beside
+// one.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "toolkit/HeadlessBackend.h"
+
+namespace fixture {
+
+class ThreadedAudioBackend : public tk::HeadlessBackend {
+ public:
+  static constexpr int kRate = 22050;
+  static constexpr int kBlock = 1024;  // frames the thread renders at a time
+
+  std::unique_ptr<tk::AudioOutput> OpenAudio(tk::AudioRenderFn render, void* user) override {
+    return std::make_unique<Output>(render, user, tape_);
+  }
+
+  // Keeps what the thread renders from now on, up to `frames` frames.
+  void Record(std::size_t frames) {
+    std::lock_guard<std::mutex> lock(tape_->mutex);
+    tape_->samples.clear();
+    tape_->samples.reserve(2 * frames);
+    tape_->capacity = 2 * frames;
+  }
+  // What has been kept so far, interleaved stereo, in whole blocks.
+  std::vector<float> Recorded() {
+    std::lock_guard<std::mutex> lock(tape_->mutex);
+    return tape_->samples;
+  }
+
+ private:
+  struct Tape {
+    std::mutex mutex;
+    std::vector<float> samples;
+    std::size_t capacity = 0;  // samples; the tape takes no more
+  };
+
+  class Output : public tk::AudioOutput {
+   public:
+    Output(tk::AudioRenderFn render, void* user, std::shared_ptr<Tape> tape)
+        : tape_(std::move(tape)), thread_([this, render, user] {
+            float block[2 * kBlock];
+            auto due = std::chrono::steady_clock::now();
+            while (!quit_) {
+              {
+                std::lock_guard<std::mutex> lock(mutex_);
+                render(user, block, kBlock);
+              }
+              Keep(block);
+              due += std::chrono::microseconds(46440);
+              std::this_thread::sleep_until(due);
+            }
+          }) {}
+    ~Output() override {
+      quit_ = true;
+      thread_.join();
+    }
+    int SampleRate() const override { return kRate; }
+    void Lock() override { mutex_.lock(); }
+    void Unlock() override { mutex_.unlock(); }
+
+   private:
+    void Keep(const float* block) {
+      std::lock_guard<std::mutex> lock(tape_->mutex);
+      if (tape_->samples.size() + 2 * kBlock > tape_->capacity) return;
+      tape_->samples.insert(tape_->samples.end(), block, block + 2 * kBlock);
+    }
+
+    std::shared_ptr<Tape> tape_;
+    std::mutex mutex_;
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+  };
+
+  std::shared_ptr<Tape> tape_ = std::make_shared<Tape>();
+};
+
+}  // namespace fixture
