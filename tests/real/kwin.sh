@@ -12,8 +12,6 @@
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 MODE=${4:-}
 
-BANNER1="8 96 705 136"
-BANNER2="8 248 703 136"
 # What KWin shows where no window is: its virtual output and kwin_x11 paint
 # no desktop of their own.
 DESKTOP="0 0 0"
@@ -143,17 +141,8 @@ for round in 1 2 3; do
   crash_round $round "$([ $round = 1 ] && echo new-game || echo crash$((round - 1)))" "$LIVES"
 done
 
-banners_shown() {
-  local rect n holes
-  shot game-over
-  for rect in "$BANNER1" "$BANNER2"; do
-    n=$(count_neither game-over $rect "$SKY" "$DESKTOP")
-    holes=$(count_colour game-over $rect "$DESKTOP")
-    WHY="of the banner ($rect) $n pixels are neither sky blue nor the desktop, and $holes show the desktop"
-    [ "$n" -eq 0 ] && [ "$holes" -ge 2000 ] || return 1
-  done
-}
-wait_until 5000 "the banner does not show the desktop through its letters" banners_shown
+wait_until 5000 "the banner does not show the desktop through its letters" \
+  banner_see_through game-over "$DESKTOP"
 keep game-over
 note "the banner's letters show the desktop"
 

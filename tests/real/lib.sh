@@ -366,6 +366,24 @@ row_extent() {
       END { if (first == "") print "none"; else print first, last }'
 }
 
+# The two lines of tolvar's banner, client rectangles.
+BANNER1="8 96 705 136"
+BANNER2="8 248 703 136"
+
+# Whether both banner lines in a fresh screenshot $1 stand as sky-blue bands
+# whose letters show $2, the colour of what lies behind the window: every
+# pixel is one of the two, and at least 2000 of each line show what is behind.
+banner_see_through() {
+  local rect n holes
+  shot "$1"
+  for rect in "$BANNER1" "$BANNER2"; do
+    n=$(count_neither "$1" $rect "$SKY" "$2")
+    holes=$(count_colour "$1" $rect "$2")
+    WHY="of the banner ($rect) $n pixels are neither sky blue nor $2, and $holes are $2"
+    [ "$n" -eq 0 ] && [ "$holes" -ge 2000 ] || return 1
+  done
+}
+
 # Fingerprint of a 700 x 450 picture file as the arena shows it: its exact
 # fuchsia pixels are see-through and show the root window.
 picture_hash() {

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include "toolkit/StartTrace.h"
+
 namespace tk {
 
 std::string XwaylandAlphaVisual() {
@@ -20,6 +22,7 @@ std::string XwaylandAlphaVisual() {
   if (wayland == nullptr || *wayland == '\0') return {};
   // SDL's own connection is not to be had before its first window; a second
   // one for the list of visuals costs about 0.1 ms.
+  StartTraceSpan span("alpha_visual");
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return {};
   std::string id;
