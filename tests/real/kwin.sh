@@ -59,10 +59,16 @@ case "$MODE" in
     cp "$(command -v kwin_wayland)" "$TMP/kwin_wayland"
     KWIN_RUN=$TMP/kwin
     mkdir -p "$KWIN_RUN"
+    # Parts of a desktop session that the test does without, where this
+    # KWin still knows the option (Plasma 6 dropped activities).
+    KWIN_ARGS=()
+    kwin_help=$("$TMP/kwin_wayland" --help 2>&1 || true)
+    for option in --no-lockscreen --no-global-shortcuts --no-kactivities; do
+      [[ $kwin_help == *"$option"* ]] && KWIN_ARGS+=("$option")
+    done
     KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 dbus-run-session -- "$PY" "$SOURCE_DIR/tests/real/kwin.py" \
       session "$KWIN_RUN" "$TMP/kwin_wayland" --virtual --xwayland --width $SCREEN_W --height $SCREEN_H \
-      --socket tolvar-kwin --no-lockscreen --no-global-shortcuts --no-kactivities \
-      >"$OUT_DIR/kwin.log" 2>&1 &
+      --socket tolvar-kwin "${KWIN_ARGS[@]}" >"$OUT_DIR/kwin.log" 2>&1 &
     HELPER_PIDS+=($!)
     kwin_session_up() {
       kill -0 "${HELPER_PIDS[-1]}" 2>/dev/null || kwin_failed "kwin_wayland ended at start"

@@ -21,7 +21,7 @@ std::string XwaylandAlphaVisual() {
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
   if (wayland == nullptr || *wayland == '\0') return {};
   // SDL's own connection is not to be had before its first window; a second
-  // one for the list of visuals costs about 0.1 ms.
+  // one for the list of visuals costs well under a millisecond.
   StartTraceSpan span("alpha_visual");
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return {};

@@ -21,8 +21,10 @@ namespace tk {
 // composited like any window one can see through, and its shape is honoured.
 std::string XwaylandAlphaVisual();
 
-// Gives the window's X input shape the holes of its bounding shape, so that a
-// click on a see-through letter goes to the window behind it. Nothing where
+// Gives the window's X input shape the holes of its bounding shape: a click on
+// a see-through letter belongs to the window behind it. X servers already cut
+// a window's input by its bounding shape; the input shape now says so too, to
+// whoever reads it (a window manager copying it to its frame). Nothing where
 // the window is not an X window.
 void MatchInputShape(SDL_Window* window);
 
