@@ -52,6 +52,7 @@ WORK=$TMP/work
 XVFB_PID=
 PROG_PID=
 HELPER_PIDS=()
+CLEANUP_FILES=()  # files outside $TMP to remove at the end, after the helpers
 PROG_RC=
 LAST_SHOT=
 
@@ -79,6 +80,7 @@ cleanup() {
   stop_pid "$PROG_PID"
   for pid in "${HELPER_PIDS[@]}"; do stop_pid "$pid"; done
   stop_pid "$XVFB_PID"
+  rm -f "${CLEANUP_FILES[@]}"
   rm -rf "$TMP"
   if [ $rc -ne 0 ] && [ $rc -ne $SKIP ]; then
     echo "Screenshots and logs are in $OUT_DIR" >&2
@@ -151,23 +153,36 @@ prepare_workdir() {
 }
 
 # Runs $PROGRAM in the working directory, without a sound card unless
-# AUDIO_DRIVER names SDL's driver to use.
+# AUDIO_DRIVER names SDL's driver to use. It sees a Wayland session only when
+# GAME_WAYLAND_DISPLAY names one: the desktop the tests run in must not make
+# the test's own X server look like Xwayland to the game.
 start_program() {
   [ -x "$BIN_DIR/$PROGRAM" ] || fail "$BIN_DIR/$PROGRAM is not built"
-  (cd "$WORK" && SDL_AUDIODRIVER=${AUDIO_DRIVER:-dummy} exec "$BIN_DIR/$PROGRAM") >"$OUT_DIR/$PROGRAM.log" 2>&1 &
+  (
+    cd "$WORK"
+    if [ -n "${GAME_WAYLAND_DISPLAY:-}" ]; then
+      export WAYLAND_DISPLAY=$GAME_WAYLAND_DISPLAY
+    else
+      unset WAYLAND_DISPLAY
+    fi
+    SDL_AUDIODRIVER=${AUDIO_DRIVER:-dummy} exec "$BIN_DIR/$PROGRAM"
+  ) >"$OUT_DIR/$PROGRAM.log" 2>&1 &
   PROG_PID=$!
 }
 
 # Runs the command "$3 ..." until it succeeds, about ten times a second; fails
 # with message $2 when it has not within $1 ms. A condition may set WHY to say
-# what it saw last, which the failure then reports.
+# what it saw last, which the failure then reports. ON_TIMEOUT may name a
+# function to call with the message instead of fail (one that skips the test,
+# where what did not come is the test's environment, not the game).
 wait_until() {
   local ms=$1 what=$2 deadline
   shift 2
   deadline=$(($(now_ms) + ms))
   WHY=
   until "$@"; do
-    [ "$(now_ms)" -lt $deadline ] || fail "$what within $((ms / 1000)).$((ms % 1000 / 100)) s${WHY:+ ($WHY)}"
+    [ "$(now_ms)" -lt $deadline ] ||
+      "${ON_TIMEOUT:-fail}" "$what within $((ms / 1000)).$((ms % 1000 / 100)) s${WHY:+ ($WHY)}"
     sleep 0.1
   done
 }
@@ -349,6 +364,24 @@ row_extent() {
     awk -v r="$1" -v g="$2" -v b="$3" -v x0="$x0" '
       $1 == r && $2 == g && $3 == b { x = x0 + NR - 1; if (first == "") first = x; last = x }
       END { if (first == "") print "none"; else print first, last }'
+}
+
+# The two lines of tolvar's banner, client rectangles.
+BANNER1="8 96 705 136"
+BANNER2="8 248 703 136"
+
+# Whether both banner lines in a fresh screenshot $1 stand as sky-blue bands
+# whose letters show $2, the colour of what lies behind the window: every
+# pixel is one of the two, and at least 2000 of each line show what is behind.
+banner_see_through() {
+  local rect n holes
+  shot "$1"
+  for rect in "$BANNER1" "$BANNER2"; do
+    n=$(count_neither "$1" $rect "$SKY" "$2")
+    holes=$(count_colour "$1" $rect "$2")
+    WHY="of the banner ($rect) $n pixels are neither sky blue nor $2, and $holes are $2"
+    [ "$n" -eq 0 ] && [ "$holes" -ge 2000 ] || return 1
+  done
 }
 
 # Fingerprint of a 700 x 450 picture file as the arena shows it: its exact

@@ -8,8 +8,6 @@ source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
 LIVES="470 470 100 30"
 START="90 470 50 30"
-BANNER1="8 96 705 136"
-BANNER2="8 248 703 136"
 
 launch_game
 WIN_X=$((WIN_X - 60))
@@ -31,17 +29,8 @@ for round in 1 2 3; do
   note "round $round: crash, lives field changed; red on row 240 from $first to $last"
 done
 
-banners_shown() {
-  local rect n holes
-  shot game-over
-  for rect in "$BANNER1" "$BANNER2"; do
-    n=$(count_neither game-over $rect "$SKY" "$ROOT_COLOUR")
-    holes=$(count_colour game-over $rect "$ROOT_COLOUR")
-    WHY="of the banner ($rect) $n pixels are neither sky blue nor see-through, and $holes are see-through"
-    [ "$n" -eq 0 ] && [ "$holes" -ge 2000 ] || return 1
-  done
-}
-wait_until 5000 "the banner does not stand with see-through letters" banners_shown
+wait_until 5000 "the banner does not stand with see-through letters" \
+  banner_see_through game-over "$ROOT_COLOUR"
 keep game-over
 [ "$(count_colour game-over 0 0 $WIN_W $WIN_H "$FUCHSIA")" -eq 0 ] || fail "fuchsia shows on the screen instead of a hole"
 [ "$(region_hash game-over $START)" = "$start_disabled" ] || fail "START does not look disabled after the game is over"

@@ -93,17 +93,8 @@ crash_round 2 crash1 "$LIVES"
 crash_round 3 crash2 "$LIVES"
 # The letters are see-through: each pixel of a banner is sky blue or the
 # desktop's own colour.
-banners_shown() {
-  local rect letters holes
-  shot game-over
-  for rect in "8 96 705 136" "8 248 703 136"; do
-    letters=$(count_other game-over $rect "$SKY")
-    holes=$(count_colour game-over $rect "$ROOT_COLOUR")
-    WHY="the banner ($rect) has $letters pixels that are not sky blue, $holes of them show the desktop"
-    [ "$letters" -ge 2000 ] && [ "$holes" -eq "$letters" ] || return 1
-  done
-}
-wait_until 5000 "the banners do not show the desktop through their letters" banners_shown
+wait_until 5000 "the banners do not show the desktop through their letters" \
+  banner_see_through game-over "$ROOT_COLOUR"
 keep game-over
 note "the banners' letters show the desktop"
 quit_with_escape

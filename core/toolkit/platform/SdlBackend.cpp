@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "toolkit/Errors.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/StartTrace.h"
+#include "toolkit/platform/X11Window.h"
 
 namespace tk {
 
@@ -410,14 +412,23 @@ class SdlBackend : public Backend {
                   Color transparent) override {
     transparent_ = transparent;
     StartTraceSpan span("open_window");
-    window_ = SDL_CreateShapedWindow(title.c_str(), bounds.left, bounds.top, bounds.width,
-                                     bounds.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    const auto create = [&](auto createWindow) {
+      return createWindow(title.c_str(), bounds.left, bounds.top, bounds.width, bounds.height,
+                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    };
+    // On Xwayland the window's holes show the desktop only if it has alpha
+    // (see X11Window.h); a window without it still plays.
+    if (const std::string visual = XwaylandAlphaVisual(); !visual.empty()) {
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
+      window_ = create(SDL_CreateShapedWindow);
+      SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    }
+    if (!window_) window_ = create(SDL_CreateShapedWindow);
     shaped_ = window_ != nullptr;
     if (!window_) {
       // Without shape support the window still works; banners then show their
       // letters in the key colour instead of as holes.
-      window_ = SDL_CreateWindow(title.c_str(), bounds.left, bounds.top, bounds.width,
-                                 bounds.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+      window_ = create(SDL_CreateWindow);
     }
     if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
     SetIcon();
@@ -697,6 +708,7 @@ class SdlBackend : public Backend {
     int x = 0, y = 0;
     if (keepPlace) SDL_GetWindowPosition(window_, &x, &y);
     SDL_SetWindowShape(window_, shape_, &mode);
+    MatchInputShape(window_);
     if (keepPlace) SDL_SetWindowPosition(window_, x, y);
     hadShape_ = true;
   }

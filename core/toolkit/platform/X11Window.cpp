@@ -1,0 +1,51 @@
+// The game window's X11 parts that SDL does not offer: its visual on Xwayland
+// and its input shape.
+#include "toolkit/platform/X11Window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <cstdio>
+
+#include "toolkit/StartTrace.h"
+
+namespace tk {
+
+std::string XwaylandAlphaVisual() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return {};
+  // SDL talks X11 inside a Wayland session: its X server is Xwayland.
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || *wayland == '\0') return {};
+  // SDL's own connection is not to be had before its first window; a second
+  // one for the list of visuals costs well under a millisecond.
+  StartTraceSpan span("alpha_visual");
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return {};
+  std::string id;
+  XVisualInfo info{};
+  if (XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info) &&
+      info.red_mask == 0xff0000 && info.green_mask == 0x00ff00 && info.blue_mask == 0x0000ff) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(info.visualid));
+    id = text;
+  }
+  XCloseDisplay(display);
+  return id;
+}
+
+void MatchInputShape(SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+  // The server copies the shape itself: nothing crosses the connection but
+  // the request.
+  XShapeCombineShape(wm.info.x11.display, wm.info.x11.window, ShapeInput, 0, 0,
+                     wm.info.x11.window, ShapeBounding, ShapeSet);
+  XFlush(wm.info.x11.display);
+}
+
+}  // namespace tk

@@ -1,0 +1,31 @@
+// What the window needs of X11 itself, beyond SDL's shaped windows: a visual
+// with alpha on Xwayland, and an input shape with the holes of the bounding
+// one. Xlib's headers stay in X11Window.cpp; their macros (None, Bool,
+// Status) would otherwise reach the backend.
+#pragma once
+
+#include <SDL_video.h>
+
+#include <string>
+
+namespace tk {
+
+// On Xwayland, the id of a 32-bit visual with alpha for the game window, in
+// the form SDL_HINT_VIDEO_X11_WINDOW_VISUALID takes ("0x51"); empty on other
+// X servers and other video drivers. Call after SDL's video start.
+//
+// A Wayland compositor takes an X window without alpha as opaque over its
+// whole rectangle, whatever its shape. KWin 5.27 then never draws the
+// desktop behind the shape's holes: they keep whatever the screen showed
+// there before (the arena that the banner covered). A window with alpha is
+// composited like any window one can see through, and its shape is honoured.
+std::string XwaylandAlphaVisual();
+
+// Gives the window's X input shape the holes of its bounding shape: a click on
+// a see-through letter belongs to the window behind it. X servers already cut
+// a window's input by its bounding shape; the input shape now says so too, to
+// whoever reads it (a window manager copying it to its frame). Nothing where
+// the window is not an X window.
+void MatchInputShape(SDL_Window* window);
+
+}  // namespace tk
