@@ -215,7 +215,13 @@ window_shown() {
     ! program_ended || { wait_exit 1000; fail "$PROGRAM ended with exit code $PROG_RC before its window appeared"; }
     return 1
   fi
-  [ "$(echo "$ids" | wc -l)" -eq 1 ] || fail "more than one window named $PROGRAM: $ids"
+  # xdotool reads the windows one by one: a box that closes while the game
+  # window opens can be read as viewable beside it. Two windows that stay
+  # are a fault, reported when the wait runs out.
+  if [ "$(echo "$ids" | wc -l)" -ne 1 ]; then
+    WHY="more than one window named $PROGRAM: $(echo $ids)"
+    return 1
+  fi
   WIN=$ids
 }
 
