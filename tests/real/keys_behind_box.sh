@@ -12,7 +12,7 @@ boxes() {
   game=$(printf '0x%x' "$WIN")
   for id in $(xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) \"$PROGRAM\".*/\1/p"); do
     [ "$(printf '0x%x' "$id")" != "$game" ] || continue
-    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && echo "$id"
+    window_viewable "$id" && echo "$id"
   done
   return 0
 }
@@ -38,8 +38,7 @@ sleep 0.5
 [ "$(proc_state "$PROG_PID")" != Z ] || fail "a key typed behind the box ended $PROGRAM"
 
 timeout 5 xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-box_closed() { ! xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-wait_until 5000 "the error box does not close with Enter" box_closed
+wait_until 5000 "the error box does not close with Enter" window_gone "$box"
 
 # Nothing typed behind the box runs now: no second box, and the game is alive.
 # A sleep, as this proves that nothing happens.

@@ -16,11 +16,6 @@ MODE=${4:-}
 # no desktop of their own.
 DESKTOP="0 0 0"
 
-skip() {
-  echo "SKIP: $*" >&2
-  exit $SKIP
-}
-
 command -v dbus-run-session >/dev/null 2>&1 || skip "dbus-run-session is not installed"
 # KWin writes its settings into the home folder.
 export HOME=$TMP/home XDG_CONFIG_HOME=$TMP/home/.config XDG_CACHE_HOME=$TMP/home/.cache \
@@ -134,17 +129,15 @@ prepare_workdir
 start_program
 wait_window 10000
 # KWin places the window; measure from where it is.
-read -r WIN_X WIN_Y <<<"$(xwininfo -id "$WIN" | awk '/Absolute upper-left X/ { x = $NF }
-  /Absolute upper-left Y/ { y = $NF } END { print x, y }')"
+read -r WIN_X WIN_Y _ <<<"$(window_rect "$WIN")"
 note "the window lies at $WIN_X, $WIN_Y"
 focus_window
 wait_arena Start.bmp start 5000
 press F2
 wait_arena Level01.bmp new-game 5000
 
-LIVES="470 470 100 30"
 for round in 1 2 3; do
-  crash_round $round "$([ $round = 1 ] && echo new-game || echo crash$((round - 1)))" "$LIVES"
+  crash_round $round "$([ $round = 1 ] && echo new-game || echo crash$((round - 1)))"
 done
 
 wait_until 5000 "the banner does not show the desktop through its letters" \

@@ -22,6 +22,12 @@ PROGRAM=${4:-}
 # Exit code that ctest reports as "skipped".
 SKIP=77
 
+# Ends the test as skipped, with the reason.
+skip() {
+  echo "SKIP: $*" >&2
+  exit $SKIP
+}
+
 SCREEN_W=1024
 SCREEN_H=768
 WIN_W=720
@@ -40,8 +46,7 @@ ROOT_COLOUR="12 34 56"
 
 for tool in Xvfb xdotool xwininfo xprop xev stdbuf import convert display od md5sum; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed" >&2
-    exit $SKIP
+    skip "$tool is not installed"
   fi
 done
 
@@ -183,7 +188,7 @@ wait_until() {
   until "$@"; do
     [ "$(now_ms)" -lt $deadline ] ||
       "${ON_TIMEOUT:-fail}" "$what within $((ms / 1000)).$((ms % 1000 / 100)) s${WHY:+ ($WHY)}"
-    sleep 0.1
+    sleep 0.1 # the pace of the polling, not a wait for anything
   done
 }
 
@@ -322,14 +327,24 @@ count_neither() {
     awk -v c1="$c1" -v c2="$c2" '{ c = $1 " " $2 " " $3 } c != c1 && c != c2 { n++ } END { print n + 0 }'
 }
 
+# "X Y W H" of window $1 on the screen; nothing once it is gone.
+window_rect() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $NF }
+    /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $2 } /Height:/ { h = $2 }
+    END { if (h != "") print x, y, w, h }'
+}
+
+# Whether window $1 is mapped and viewable, or no longer is (closed or gone).
+window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+window_gone() { ! window_viewable "$1"; }
+
 # Whether window $1 shows text in a fresh screenshot $2 of the whole screen
 # (kept as $2.png): more than 200 dark pixels in its upper half, where a
 # message box writes its message.
 text_shown() {
   local bx by bw bh dark
   shot "$2"
-  read -r bx by bw bh <<<"$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF }
-    /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')"
+  read -r bx by bw bh <<<"$(window_rect "$1")"
   [ -n "$bh" ] || return 1
   dark=$(convert -size ${SCREEN_W}x${SCREEN_H} -depth 8 "rgb:$OUT_DIR/$2.rgb" -crop "${bw}x$((bh / 2))+$bx+$by" \
     +repage -depth 8 rgb:- | od -An -v -tu1 -w3 | awk '$1 < 80 && $2 < 80 && $3 < 80 { n++ } END { print n + 0 }')
@@ -339,17 +354,16 @@ text_shown() {
 }
 
 # Plays round $1 with Right held, so the worm circles into its own trail,
-# until the lives field (client rectangle "$3") differs from screenshot $2.
-# Presses Space first unless $4 is "running". The last screenshot is crash$1.
+# until the lives field differs from screenshot $2. Presses Space first
+# unless $3 is "running". The last screenshot is crash$1.
 crash_round() {
-  local round=$1 lives=$3
+  local round=$1
   CRASH_SHOT=crash$round
-  CRASH_LIVES=$lives
-  CRASH_BEFORE=$(region_hash "$2" $lives)
+  CRASH_BEFORE=$(region_hash "$2" $LIVES)
   # Right is held before the round starts, so the worm turns from its first
   # tick and its circle lies in the same place however busy the machine is.
   xdotool keydown Right
-  [ "${4:-}" = running ] || press space
+  [ "${3:-}" = running ] || press space
   # A full circle takes about 2.5 s. On a failure the X server goes, and the
   # key with it.
   wait_until 20000 "round $round: no crash" lives_changed
@@ -358,7 +372,7 @@ crash_round() {
 
 lives_changed() {
   shot "$CRASH_SHOT"
-  [ "$(region_hash "$CRASH_SHOT" $CRASH_LIVES)" != "$CRASH_BEFORE" ]
+  [ "$(region_hash "$CRASH_SHOT" $LIVES)" != "$CRASH_BEFORE" ]
 }
 
 # Client x of the first and last pixel of colour $5 on client row $2 between
@@ -371,6 +385,9 @@ row_extent() {
       $1 == r && $2 == g && $3 == b { x = x0 + NR - 1; if (first == "") first = x; last = x }
       END { if (first == "") print "none"; else print first, last }'
 }
+
+# tolvar's lives field, a client rectangle.
+LIVES="470 470 100 30"
 
 # The two lines of tolvar's banner, client rectangles.
 BANNER1="8 96 705 136"

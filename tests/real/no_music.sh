@@ -12,8 +12,7 @@ SOUND_FONTS=/usr/share/sounds
 if [ "$MISSING" = sound-font ]; then
   # The sound fonts' folder is hidden behind an empty one, for the program alone.
   if ! unshare -m --propagation private mount -t tmpfs none "$SOUND_FONTS" 2>/dev/null; then
-    echo "SKIP: cannot hide $SOUND_FONTS in a private mount namespace" >&2
-    exit $SKIP
+    skip "cannot hide $SOUND_FONTS in a private mount namespace"
   fi
   start_program() {
     (cd "$WORK" && SDL_AUDIODRIVER=dummy exec unshare -m --propagation private sh -c \
@@ -49,7 +48,7 @@ box_answered() {
   program_ended && return 0
   # The box's title is a UTF-8 name, which xdotool's search does not read.
   id=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Application Error".*/\1/p' | head -n1)
-  if [ -n "$id" ] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+  if [ -n "$id" ] && window_viewable "$id"; then
     if [ -z "$box" ]; then
       wait_until 5000 "the error box shows no message" text_shown "$id" box
       box=$id

@@ -32,8 +32,7 @@ wait_until 5000 "the box shows no text" text_shown "$box" box
 timeout 5 xdotool windowfocus --sync "$box" key Return || fail "the box does not take the keyboard"
 # The box bears the game window's name: the game window is looked for once
 # the box has gone, or the box itself could be taken for it.
-box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-wait_until 5000 "the box does not close with Enter" box_gone
+wait_until 5000 "the box does not close with Enter" window_gone "$box"
 wait_window 10000
 focus_window
 press F2

@@ -6,7 +6,6 @@
 # player moves the window first: the banners must not take it back.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
-LIVES="470 470 100 30"
 START="90 470 50 30"
 
 launch_game
@@ -20,7 +19,7 @@ press F2
 wait_arena Level01.bmp new-game 5000
 
 for round in 1 2 3; do
-  crash_round $round "$([ $round = 1 ] && echo new-game || echo crash$((round - 1)))" "$LIVES"
+  crash_round $round "$([ $round = 1 ] && echo new-game || echo crash$((round - 1)))"
   # The worm circled below its start, through row 240 near x 380 and 420, and
   # never reached the frame. Row 240 lies between the two banner lines.
   read -r first last _ <<<"$(row_extent crash$round 240 10 709 "$RED")"

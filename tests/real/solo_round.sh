@@ -5,7 +5,6 @@
 # which costs a life. Esc then ends the program with exit code 0.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
-LIVES="470 470 100 30"
 SCORE="330 470 130 30"
 START="90 470 50 30"
 

@@ -11,8 +11,7 @@
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 source "$(dirname "$0")/pulse.sh"
 if missing=$(pulse_tools_missing); then
-  echo "SKIP: $missing is not installed" >&2
-  exit $SKIP
+  skip "$missing is not installed"
 fi
 
 # Peaks of the tune lie near 9000 of 32767; silence is 0.

@@ -5,9 +5,9 @@
 # the desktop through their letters, and Esc ends the program.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
-command -v weston >/dev/null 2>&1 || { echo "SKIP: weston is not installed" >&2; exit $SKIP; }
+command -v weston >/dev/null 2>&1 || skip "weston is not installed"
 [ -e /usr/lib/x86_64-linux-gnu/weston/x11-backend.so ] || ls /usr/lib/*/libweston-*/x11-backend.so >/dev/null 2>&1 ||
-  { echo "SKIP: weston has no X11 backend" >&2; exit $SKIP; }
+  skip "weston has no X11 backend"
 
 start_xvfb
 export XDG_RUNTIME_DIR=$TMP/wayland
@@ -86,11 +86,10 @@ keep round
 note "trail on row 220 from x $first; its end seen at ${seen[*]}"
 
 # The worm circles into its own trail, three lives over.
-LIVES="470 470 100 30"
 # The round is running already, with the worm going straight.
-crash_round 1 round "$LIVES" running
-crash_round 2 crash1 "$LIVES"
-crash_round 3 crash2 "$LIVES"
+crash_round 1 round running
+crash_round 2 crash1
+crash_round 3 crash2
 # The letters are see-through: each pixel of a banner is sky blue or the
 # desktop's own colour.
 wait_until 5000 "the banners do not show the desktop through their letters" \
