@@ -142,6 +142,9 @@ struct MediaPlayer::Device {
   void AwaitInstruments();
   // The rendered tune once the loader is done, or null; waits for it with `wait`.
   RenderedTune* MadeTune(bool wait);
+  // On the game thread: starts the loader if need be and waits until the
+  // instruments are in, or at most until `until`.
+  void WaitLoaded(std::optional<std::chrono::steady_clock::time_point> until);
 
   // Under the lock, as the tune starts playing or stops playing (paused,
   // stopped or moved).
@@ -225,25 +228,29 @@ void MediaPlayer::Device::Load() {
   loadedCv.notify_all();
 }
 
-void MediaPlayer::Device::AwaitInstruments() {
-  if (loaded.load(std::memory_order_acquire)) return;
+void MediaPlayer::Device::WaitLoaded(std::optional<std::chrono::steady_clock::time_point> until) {
   StartLoading();
   std::unique_lock<std::mutex> lock(loadMutex);
   const auto in = [this] { return loaded.load(std::memory_order_relaxed); };
-  if (!output->RealTime()) {
+  if (until) {
+    loadedCv.wait_until(lock, *until, in);
+  } else {
     loadedCv.wait(lock, in);
+  }
+}
+
+void MediaPlayer::Device::AwaitInstruments() {
+  if (loaded.load(std::memory_order_acquire)) return;
+  if (!output->RealTime()) {
+    WaitLoaded(std::nullopt);
     return;
   }
   if (!waitUntil) waitUntil = std::chrono::steady_clock::now() + kInstrumentWait;
-  loadedCv.wait_until(lock, *waitUntil, in);
+  WaitLoaded(waitUntil);
 }
 
 RenderedTune* MediaPlayer::Device::MadeTune(bool wait) {
-  if (wait) {
-    StartLoading();
-    std::unique_lock<std::mutex> lock(loadMutex);
-    loadedCv.wait(lock, [this] { return loaded.load(std::memory_order_relaxed); });
-  }
+  if (wait) WaitLoaded(std::nullopt);
   return loaded.load(std::memory_order_acquire) ? madeTune.get() : nullptr;
 }
 
