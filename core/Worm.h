@@ -1,29 +1,13 @@
 // The worm record and the movement step shared by both games.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
 
 #include "toolkit/Graphics.h"
 #include "toolkit/Surface.h"
-
-// One flag per virtual-key code, 1 while the key is held.
-using KeyTableType = std::array<std::uint8_t, 256>;
-
-// Virtual-key codes the games use.
-namespace vk {
-constexpr int Enter = 13;
-constexpr int Escape = 27;
-constexpr int Space = 32;
-constexpr int Left = 37;
-constexpr int Right = 39;
-constexpr int C = 67;
-constexpr int P = 80;
-constexpr int V = 86;
-constexpr int F2 = 113;
-}  // namespace vk
+#include "toolkit/VirtualKeys.h"
 
 // One worm. Field order and widths are part of the game's definition.
 struct Worm {

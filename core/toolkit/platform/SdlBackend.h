@@ -8,10 +8,6 @@
 
 namespace tk {
 
-// Maps an SDL keycode to the virtual-key code the games use (0-255), or -1
-// for a key that has none.
-int VirtualKeyFromSdl(int sdlKeycode);
-
 // Creates the SDL backend, whose window shows `icon` (none when empty; the
 // pixels must outlive the backend); throws Exception when SDL cannot start.
 std::unique_ptr<Backend> CreateSdlBackend(const Icon& icon = {});

@@ -1,0 +1,103 @@
+// The toolkit's own message box: its window and its event loop.
+#include "toolkit/platform/OwnMessageBox.h"
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "toolkit/Errors.h"
+#include "toolkit/MessageBox.h"
+#include "toolkit/platform/WindowPixels.h"
+
+namespace tk {
+namespace {
+
+// The window an event is for; 0 for events of no window.
+Uint32 TargetWindow(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      return e.key.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return e.button.windowID;
+    case SDL_WINDOWEVENT:
+      return e.window.windowID;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void ShowOwnMessageBox(const std::string& title, const std::string& text, SDL_Window* parent,
+                       const std::function<void()>& redrawParent, AudioWatch& audio) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  MessageBoxPicture box(text);
+  const Surface& pic = box.Pixels();
+  SDL_Window* w =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic.Width(),
+                       pic.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
+  if (!w) return;
+  WindowPixels pixels;
+  try {
+    pixels.Attach(w, pic.Width(), pic.Height(), std::nullopt);
+  } catch (const Exception&) {
+    SDL_DestroyWindow(w);
+    return;  // the message is on stderr already
+  }
+  if (parent) SDL_SetWindowModalFor(w, parent);
+  SDL_ShowWindow(w);
+  SDL_RaiseWindow(w);
+  pixels.Show(pic, pic.Bounds());
+  const Uint32 id = SDL_GetWindowID(w);
+  const Rect& ok = box.OkButton();
+  bool pressed = false;
+  for (bool open = true; open;) {
+    SDL_Event e;
+    audio.Retry();
+    if (!SDL_WaitEventTimeout(&e, 1000)) continue;
+    audio.Note(e);
+    if (e.type == SDL_WINDOWEVENT && e.window.windowID != id && parent &&
+        e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+      redrawParent();
+    }
+    if (TargetWindow(e) != id) continue;
+    switch (e.type) {
+      case SDL_KEYDOWN: {
+        const SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE || k == SDLK_ESCAPE) {
+          open = false;
+        }
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && ok.Contains(e.button.x, e.button.y)) {
+          pressed = true;
+          box.PressOk(true);
+          pixels.Show(pic, ok);
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (pressed && e.button.button == SDL_BUTTON_LEFT) {
+          pressed = false;
+          box.PressOk(false);
+          pixels.Show(pic, ok);
+          if (ok.Contains(e.button.x, e.button.y)) open = false;
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+          pixels.Show(pic, pic.Bounds());
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  pixels.Detach();
+  SDL_DestroyWindow(w);
+  if (parent) SDL_RaiseWindow(parent);
+}
+
+}  // namespace tk

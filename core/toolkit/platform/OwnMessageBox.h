@@ -1,0 +1,24 @@
+// The toolkit's own message box on the screen, for where the system's box
+// cannot be shown (an X server without core fonts, a desktop without a dialog
+// helper). Its picture is MessageBoxPicture; this is its window and its event
+// loop.
+#pragma once
+
+#include <SDL_video.h>
+
+#include <functional>
+#include <string>
+
+#include "toolkit/platform/SdlAudio.h"
+
+namespace tk {
+
+// A small modal window with the message and an OK button, closed by Enter,
+// Space, Esc, the button or the window's close box; returns once it is
+// closed. Events of the game window `parent` (may be null) wait meanwhile,
+// except that `redrawParent` runs when it is uncovered, and `audio` goes on
+// watching the sound output.
+void ShowOwnMessageBox(const std::string& title, const std::string& text, SDL_Window* parent,
+                       const std::function<void()>& redrawParent, AudioWatch& audio);
+
+}  // namespace tk

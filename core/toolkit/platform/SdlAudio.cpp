@@ -1,0 +1,137 @@
+// The sound output through SDL, its opening, and its return after the sound
+// server has gone away.
+#include "toolkit/platform/SdlAudio.h"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "toolkit/Errors.h"
+#include "toolkit/StartTrace.h"
+
+namespace tk {
+
+SdlAudio::SdlAudio(AudioRenderFn render, void* user, SdlAudio** registration)
+    : render_(render), user_(user), registration_(registration) {
+  *registration_ = this;
+}
+
+SdlAudio::~SdlAudio() {
+  if (dev_ != 0) SDL_CloseAudioDevice(dev_);
+  *registration_ = nullptr;
+}
+
+void SdlAudio::Lock() {
+  if (dev_ != 0) SDL_LockAudioDevice(dev_);
+}
+
+void SdlAudio::Unlock() {
+  if (dev_ != 0) SDL_UnlockAudioDevice(dev_);
+}
+
+bool SdlAudio::Open() {
+  const SDL_AudioDeviceID dev = OpenPaused();
+  if (dev == 0) return false;
+  dev_ = dev;
+  SDL_PauseAudioDevice(dev_, 0);
+  return true;
+}
+
+bool SdlAudio::Reopen() {
+  SDL_AudioDeviceID dev = SDL_WasInit(SDL_INIT_AUDIO) != 0 ? OpenPaused() : 0;
+  if (dev != 0) {
+    SDL_CloseAudioDevice(dev_);
+  } else {
+    // The driver may have lost the sound server itself. SDL 2.26's
+    // PulseAudio driver connects anew for each device, but the one of
+    // SDL 2.32 connects once, when the audio subsystem starts, and opens
+    // every device over that connection: after the server has died no
+    // device opens on it again, even once a new server runs. So the driver
+    // is started afresh and asked again, the same driver, as
+    // SDL_AUDIODRIVER or the hint that OpenSdlAudio set names it. Stopping it
+    // closes the lost device.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    dev_ = 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    dev = OpenPaused();
+    if (dev == 0) return false;
+  }
+  dev_ = dev;
+  lost = false;
+  SDL_PauseAudioDevice(dev_, 0);
+  return true;
+}
+
+SDL_AudioDeviceID SdlAudio::OpenPaused() {
+  SDL_AudioSpec want{}, have{};
+  want.freq = kRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = kBlockFrames;
+  want.callback = &SdlAudio::Callback;
+  want.userdata = this;
+  return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+}
+
+void SdlAudio::Callback(void* self, Uint8* stream, int len) {
+  auto* a = static_cast<SdlAudio*>(self);
+  a->render_(a->user_, reinterpret_cast<float*>(stream),
+             len / static_cast<int>(2 * sizeof(float)));
+}
+
+std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user,
+                                       SdlAudio** registration) {
+  StartTraceSpan span("audio_open");
+  auto audio = std::make_unique<SdlAudio>(render, user, registration);
+  // A driver named by SDL_AUDIODRIVER is the only one tried.
+  if (const char* named = SDL_getenv("SDL_AUDIODRIVER"); named != nullptr && *named != '\0') {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && audio->Open()) return audio;
+    throw EMCIDeviceError(std::string("No sound output could be opened. Tried ") + named + ": " +
+                          SDL_GetError());
+  }
+  // Otherwise every driver in SDL's order: the first one that starts may
+  // still have no output (ALSA without a sound card) while a later one has.
+  // The player learns what was tried, not just the last failure.
+  std::string tried;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+    const std::string driver = SDL_GetAudioDriver(i);
+    if (driver == "dummy" || driver == "disk") continue;  // no sound at all
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+    std::string why;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = "not available";
+    } else if (audio->Open()) {
+      return audio;
+    } else {
+      why = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    tried += (tried.empty() ? "" : "; ") + driver + " (" + why + ")";
+  }
+  throw EMCIDeviceError(
+      "No sound output could be opened: there is no sound server or sound card to play "
+      "the music on. Tried " +
+      (tried.empty() ? std::string("no driver") : tried));
+}
+
+void AudioWatch::Note(const SDL_Event& e) {
+  if (e.type == SDL_AUDIODEVICEREMOVED && output && !e.adevice.iscapture &&
+      e.adevice.which == output->Device() && !output->lost) {
+    output->lost = true;
+    reopenAt_ = static_cast<std::int64_t>(SDL_GetTicks64());
+  }
+}
+
+void AudioWatch::Retry() {
+  const auto now = static_cast<std::int64_t>(SDL_GetTicks64());
+  if (!output || !output->lost || now < reopenAt_) return;
+  reopenAt_ = now + 1000;
+  output->Reopen();
+}
+
+std::int64_t AudioWatch::WakeBy(std::int64_t deadline) const {
+  if (output && output->lost && (deadline < 0 || reopenAt_ < deadline)) return reopenAt_;
+  return deadline;
+}
+
+}  // namespace tk
