@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "Png.h"
 #include "Text.h"
 #include "Worm.h"
 
@@ -45,8 +46,6 @@ void DrawCloud(Canvas& c, double x, double y, double s);
 // The icon of a program ("tolvar" or "tolvarduo") at `size` x `size` pixels,
 // as straight (not premultiplied) RGBA, row after row. Sizes that divide 768.
 std::vector<std::uint8_t> MakeIcon(const std::string& program, int size);
-// A PNG file of RGBA pixels.
-std::vector<std::uint8_t> ToPng(const std::vector<std::uint8_t>& rgba, int width, int height);
 
 // Music.mid: a Standard MIDI File of type 1.
 std::vector<std::uint8_t> MakeTune();
