@@ -29,7 +29,9 @@ void Application::ShowException(const std::exception& e) {
 
 void Application::ShowError(const std::string& text, const std::string& logLine) {
   backend_->LogError(logLine);
-  backend_->ShowMessage(title_, ErrorBoxText(text));
+  // A logout or a signal while the box was open ends the program, as the
+  // player's own quit does.
+  if (backend_->ShowMessage(title_, ErrorBoxText(text)) == BoxClosedBy::EndRequest) Terminate(0);
   // Keys let go of while the box had the keyboard never reach the form.
   for (std::size_t k = 0; mainForm_ && heldKeys_.any() && k < heldKeys_.size(); ++k) {
     if (!heldKeys_[k]) continue;

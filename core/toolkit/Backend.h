@@ -22,6 +22,11 @@ struct ScreenSize {
 
 enum class Cursor { Default, HandPoint };
 
+// What closed a message box: the player (OK, Enter, Esc, its close box), or a
+// request to end the program that came while it was open (a signal, a logout,
+// the game window's close request), which the program then honours.
+enum class BoxClosedBy { Player, EndRequest };
+
 enum class EventKind { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Expose, FocusLost, Quit };
 
 // One input event. Keys carry the virtual-key code (0-255); mouse events carry
@@ -63,9 +68,10 @@ class Backend {
   virtual void SetTime(std::int64_t /*ms*/) {}
   virtual ScreenSize PrimaryScreen() = 0;
 
-  // A modal box with an OK button; returns when it is closed. Key and mouse
-  // input that reached the window while the box was open is dropped.
-  virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+  // A modal box with an OK button; returns when it is closed, saying by what.
+  // Key and mouse input that reached the window while the box was open is
+  // dropped.
+  virtual BoxClosedBy ShowMessage(const std::string& title, const std::string& text) = 0;
   // Writes one line to the error log (standard error).
   virtual void LogError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 

@@ -18,9 +18,12 @@ class HeadlessBackend : public Backend {
 
   std::int64_t Now() override { return now_; }
   ScreenSize PrimaryScreen() override { return screen_; }
-  void ShowMessage(const std::string& title, const std::string& text) override {
+  BoxClosedBy ShowMessage(const std::string& title, const std::string& text) override {
     messages_.push_back({title, text});
+    return boxClosedBy_;
   }
+  // What closes the boxes from now on; the player, unless a test says otherwise.
+  void CloseBoxesBy(BoxClosedBy by) { boxClosedBy_ = by; }
   void LogError(const std::string& line) override { log_.push_back(line); }
   void OpenWindow(const std::string&, const Rect& bounds, const Surface&, Color) override {
     windowOpen_ = true;
@@ -77,6 +80,7 @@ class HeadlessBackend : public Backend {
   bool windowOpen_ = false;
   Rect windowBounds_;
   Cursor cursor_ = Cursor::Default;
+  BoxClosedBy boxClosedBy_ = BoxClosedBy::Player;
   bool audioAvailable_ = true;
   int sampleRate_ = 44100;
   std::int64_t audioMs_ = 0;  // milliseconds asked of RenderAudioMs and RecordAudioMs

@@ -5,28 +5,9 @@
 source "$(dirname "$0")/lib.sh"
 PROGRAM=tolvar
 
-# Window ids of the visible error boxes: the program's name, but not the game window.
-# The box's title is a UTF-8 name, which xdotool's search does not read.
-boxes() {
-  local game id
-  game=$(printf '0x%x' "$WIN")
-  for id in $(xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) \"$PROGRAM\".*/\1/p"); do
-    [ "$(printf '0x%x' "$id")" != "$game" ] || continue
-    window_viewable "$id" && echo "$id"
-  done
-  return 0
-}
-
-box_open() { [ -n "$(boxes)" ]; }
-
 launch_game
-press F2
-# The first round loads Level01.bmp again; damaged once F2 has shown it.
-wait_arena Level01.bmp new-game 5000
-echo "not a picture" >"$WORK/Level01.bmp"
-press space
-wait_until 10000 "no error box" box_open
-box=$(boxes | head -n1)
+open_error_box
+box=$BOX
 note "error box $box is open"
 
 # The game window keeps the keyboard while the box is up, as on some X

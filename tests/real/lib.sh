@@ -170,7 +170,9 @@ start_program() {
     else
       unset WAYLAND_DISPLAY
     fi
-    SDL_AUDIODRIVER=${AUDIO_DRIVER:-dummy} exec "$BIN_DIR/$PROGRAM"
+    # As from a terminal: a background job of a script would ignore SIGINT,
+    # and an ignored signal stays ignored in the game.
+    SDL_AUDIODRIVER=${AUDIO_DRIVER:-dummy} exec env --default-signal=INT,TERM,HUP "$BIN_DIR/$PROGRAM"
   ) >"$OUT_DIR/$PROGRAM.log" 2>&1 &
   PROG_PID=$!
 }
@@ -437,4 +439,30 @@ first_obstacle() {
         for (x = from; x >= 0 && x < 700; x += dir) if (!white[x]) { print x + 10; exit }
         print "none"
       }'
+}
+
+# Window ids of the visible error boxes: the program's name, but not the game
+# window. The box's title is a UTF-8 name, which xdotool's search does not read.
+boxes() {
+  local game id
+  game=$(printf '0x%x' "${WIN:-0}")
+  for id in $(xwininfo -root -children | sed -n "s/^ *\(0x[0-9a-f]*\) \"$PROGRAM\".*/\1/p"); do
+    [ "$(printf '0x%x' "$id")" != "$game" ] || continue
+    window_viewable "$id" && echo "$id"
+  done
+  return 0
+}
+
+box_open() { [ -n "$(boxes)" ]; }
+
+# Plays into a round whose next picture is damaged, so that Space opens an
+# error box over the game window; sets BOX to the box's window id.
+open_error_box() {
+  press F2
+  # The first round loads Level01.bmp again; damaged once F2 has shown it.
+  wait_arena Level01.bmp new-game 5000
+  echo "not a picture" >"$WORK/Level01.bmp"
+  press space
+  wait_until 10000 "no error box" box_open
+  BOX=$(boxes | head -n1)
 }

@@ -174,6 +174,19 @@ TEST_F(AppTest, AnErrorThatIsNotTheToolkitsIsShownTooAndTheLoopGoesOn) {
   EXPECT_EQ(form->log.size(), 1u);
 }
 
+// A logout or a signal while an error box is open ends the program as the
+// player's quit does: exit code 0, and nothing after the box runs.
+TEST_F(AppTest, ARequestToEndWhileABoxIsOpenEndsTheProgram) {
+  backend->CloseBoxesBy(tk::BoxClosedBy::EndRequest);
+  try {
+    app->KeyDown('M');
+    FAIL() << "the program went on after the box";
+  } catch (const tk::ProgramEnded& end) {
+    EXPECT_EQ(end.exitCode, 0);
+  }
+  EXPECT_EQ(backend->Messages().size(), 1u);
+}
+
 TEST(RunProgram, AnErrorThatIsNotTheToolkitsEndsStartUpWithTheLastResortReport) {
   // The tests run with the dummy video driver (tests/CMakeLists.txt); with no
   // display either, the report's box fails at once instead of waiting.

@@ -8,6 +8,7 @@
 #include "toolkit/Errors.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/platform/WindowPixels.h"
+#include "toolkit/platform/X11Destroyed.h"
 
 namespace tk {
 namespace {
@@ -29,34 +30,54 @@ Uint32 TargetWindow(const SDL_Event& e) {
 
 }  // namespace
 
-void ShowOwnMessageBox(const std::string& title, const std::string& text, SDL_Window* parent,
-                       const std::function<void()>& redrawParent, AudioWatch& audio) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+BoxClosedBy ShowOwnMessageBox(const std::string& title, const std::string& text,
+                              SDL_Window* parent, const std::function<void()>& redrawParent,
+                              AudioWatch& audio) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return BoxClosedBy::Player;
   MessageBoxPicture box(text);
   const Surface& pic = box.Pixels();
   SDL_Window* w =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic.Width(),
                        pic.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
-  if (!w) return;
+  if (!w) return BoxClosedBy::Player;
   WindowPixels pixels;
   try {
     pixels.Attach(w, pic.Width(), pic.Height(), std::nullopt);
   } catch (const Exception&) {
     SDL_DestroyWindow(w);
-    return;  // the message is on stderr already
+    return BoxClosedBy::Player;  // the message is on stderr already
   }
+  WatchX11Window(w);
   if (parent) SDL_SetWindowModalFor(w, parent);
   SDL_ShowWindow(w);
   SDL_RaiseWindow(w);
   pixels.Show(pic, pic.Bounds());
   const Uint32 id = SDL_GetWindowID(w);
+  const Uint32 parentId = parent ? SDL_GetWindowID(parent) : 0;
   const Rect& ok = box.OkButton();
   bool pressed = false;
+  BoxClosedBy by = BoxClosedBy::Player;
   for (bool open = true; open;) {
     SDL_Event e;
     audio.Retry();
-    if (!SDL_WaitEventTimeout(&e, 1000)) continue;
+    // A tenth of a second at most between looks at a signal that came while
+    // SDL was not waiting.
+    if (!SDL_WaitEventTimeout(&e, 100)) {
+      if (X11WindowDestroyed(parent)) {
+        by = BoxClosedBy::EndRequest;
+        break;
+      }
+      continue;
+    }
     audio.Note(e);
+    const bool parentClosed = e.type == SDL_WINDOWEVENT && parentId != 0 &&
+                              e.window.windowID == parentId &&
+                              e.window.event == SDL_WINDOWEVENT_CLOSE;
+    if (e.type == SDL_QUIT || parentClosed || X11WindowDestroyed(parent, &e)) {
+      by = BoxClosedBy::EndRequest;
+      break;
+    }
+    if (X11WindowDestroyed(w, &e)) break;  // as if its close box was pressed
     if (e.type == SDL_WINDOWEVENT && e.window.windowID != id && parent &&
         e.window.event == SDL_WINDOWEVENT_EXPOSED) {
       redrawParent();
@@ -97,7 +118,8 @@ void ShowOwnMessageBox(const std::string& title, const std::string& text, SDL_Wi
   }
   pixels.Detach();
   SDL_DestroyWindow(w);
-  if (parent) SDL_RaiseWindow(parent);
+  if (parent && by == BoxClosedBy::Player) SDL_RaiseWindow(parent);
+  return by;
 }
 
 }  // namespace tk

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "toolkit/Backend.h"
 #include "toolkit/platform/SdlAudio.h"
 
 namespace tk {
@@ -17,8 +18,10 @@ namespace tk {
 // Space, Esc, the button or the window's close box; returns once it is
 // closed. Events of the game window `parent` (may be null) wait meanwhile,
 // except that `redrawParent` runs when it is uncovered, and `audio` goes on
-// watching the sound output.
-void ShowOwnMessageBox(const std::string& title, const std::string& text, SDL_Window* parent,
+// watching the sound output. A request to end the program (SDL's quit event:
+// SIGTERM, SIGINT, SIGHUP; the game window's close request or its
+// destruction) closes the box at once and is returned.
+BoxClosedBy ShowOwnMessageBox(const std::string& title, const std::string& text, SDL_Window* parent,
                        const std::function<void()>& redrawParent, AudioWatch& audio);
 
 }  // namespace tk

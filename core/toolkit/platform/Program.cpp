@@ -31,6 +31,10 @@ int RunProgram(const std::string& title, const Icon& icon,
                const std::function<void(Application&)>& create) {
   StartTraceMark("main");
   std::unique_ptr<Application> app;
+  // The name the sound mixer shows for the music: every audio driver reads
+  // it (PulseAudio's would find it alone, PipeWire's would say "SDL
+  // Application"). SDL_APP_NAME in the environment still comes first.
+  SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
   try {
     app = std::make_unique<Application>(CreateSdlBackend(icon), title);
     // Beside the form and the music device, not beside SDL's start, which

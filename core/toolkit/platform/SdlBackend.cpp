@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_shape.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "toolkit/platform/SdlAudio.h"
 #include "toolkit/platform/SdlKeys.h"
 #include "toolkit/platform/WindowPixels.h"
+#include "toolkit/platform/X11Destroyed.h"
 #include "toolkit/platform/X11Window.h"
 
 namespace tk {
@@ -30,6 +32,7 @@ class SdlBackend : public Backend {
     // SDL makes windows drawn through EGL opaque unless told otherwise; ours
     // let the desktop show through the banners' letters.
     SDL_SetHint(SDL_HINT_VIDEO_EGL_ALLOW_TRANSPARENCY, "1");
+    InstallX11ErrorFilter();
     StartTraceSpan span("sdl_video_init");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       throw Exception(std::string("Cannot start the display: ") + SDL_GetError());
@@ -38,6 +41,7 @@ class SdlBackend : public Backend {
     // transparent ones, which needs a drawing surface with alpha. After the
     // video start, which sets every drawing attribute back to its default.
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    HangUpEndsTheGame();
   }
   ~SdlBackend() override {
     for (SDL_Cursor* c : cursors_) {
@@ -46,6 +50,7 @@ class SdlBackend : public Backend {
     if (shape_) SDL_FreeSurface(shape_);
     pixels_.Detach();
     if (window_) SDL_DestroyWindow(window_);
+    if (hangUpHandled_) std::signal(SIGHUP, SIG_DFL);
     SDL_Quit();
   }
 
@@ -65,17 +70,19 @@ class SdlBackend : public Backend {
            SDL_strcmp(driver, "offscreen") != 0;
   }
 
-  void ShowMessage(const std::string& title, const std::string& text) override {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), window_) != 0 &&
-        HasScreen()) {
-      // The system's box needs core fonts on X11 and a dialog helper on
-      // Wayland; without them the player gets ours.
-      ShowOwnMessageBox(title, text, window_, [this] { RedrawWindow(); }, audio_);
-    }
+  // The toolkit's own box, on X11 and Wayland alike. It lives in this
+  // process, so it hears a request to end the program while it is open, and
+  // it goes with the program however that ends; the system's box (SDL's) is
+  // a process of its own on X11 and Wayland that waits for its OK and stays
+  // on the screen when the game is killed.
+  BoxClosedBy ShowMessage(const std::string& title, const std::string& text) override {
+    BoxClosedBy by = BoxClosedBy::Player;
+    if (HasScreen()) by = ShowOwnMessageBox(title, text, window_, [this] { RedrawWindow(); }, audio_);
     // The box is modal: keys and clicks that reached the game window while it
     // was open (the window may keep the focus) must not run afterwards.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    return by;
   }
 
   void OpenWindow(const std::string& title, const Rect& bounds, const Surface& surface,
@@ -101,6 +108,7 @@ class SdlBackend : public Backend {
       window_ = create(SDL_CreateWindow);
     }
     if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+    WatchX11Window(window_);
     SetIcon();
     StartTraceMark("window_created");
     // A window without see-through pixels needs no shape yet: a shaped window
@@ -142,6 +150,10 @@ class SdlBackend : public Backend {
       // A lost sound output is tried again at most once a second, between
       // events, so the game never waits for the sound server.
       audio_.Retry();
+      if (X11WindowDestroyed(window_)) {
+        out.kind = EventKind::Quit;
+        return true;
+      }
       const std::int64_t until = audio_.WakeBy(deadline);
       SDL_Event e;
       int got;
@@ -209,9 +221,30 @@ class SdlBackend : public Backend {
       case SDL_QUIT:
         out.kind = EventKind::Quit;
         return true;
+      case SDL_SYSWMEVENT:
+        // Destroyed by another client: the end a close request gives.
+        if (!X11WindowDestroyed(window_, &e)) return false;
+        out.kind = EventKind::Quit;
+        return true;
       default:
         return false;
     }
+  }
+
+  // A hang-up (the terminal or the session going away) ends the game as
+  // SIGTERM does, through SDL's handler for SIGTERM, which turns it into a
+  // quit event (SDL's handler itself ignores SIGHUP). Where SIGHUP is ignored
+  // (nohup) it stays ignored.
+  void HangUpEndsTheGame() {
+    struct sigaction term {}, hup {};
+    if (sigaction(SIGTERM, nullptr, &term) != 0 || sigaction(SIGHUP, nullptr, &hup) != 0) return;
+    if (hup.sa_handler != SIG_DFL || term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN) {
+      return;
+    }
+    struct sigaction asTerm {};
+    asTerm.sa_handler = [](int) { std::raise(SIGTERM); };
+    sigemptyset(&asTerm.sa_mask);
+    hangUpHandled_ = sigaction(SIGHUP, &asTerm, nullptr) == 0;
   }
 
   // The window's shape as SDL takes it: one byte a pixel, 1 where the window
@@ -284,6 +317,7 @@ class SdlBackend : public Backend {
   Color transparent_ = clFuchsia;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};
   AudioWatch audio_;  // the open sound output, if any
+  bool hangUpHandled_ = false;  // SIGHUP has SDL's SIGTERM handler
 };
 
 }  // namespace
