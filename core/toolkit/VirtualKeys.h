@@ -12,6 +12,7 @@ using KeyTableType = std::array<std::uint8_t, 256>;
 namespace vk {
 constexpr int Back = 8;
 constexpr int Tab = 9;
+constexpr int Clear = 12;  // keypad 5 without NumLock
 constexpr int Enter = 13;
 constexpr int Shift = 16;
 constexpr int Control = 17;
@@ -61,4 +62,5 @@ constexpr int Oem4 = 219;       // [{
 constexpr int Oem5 = 220;       // \|
 constexpr int Oem6 = 221;       // ]}
 constexpr int Oem7 = 222;       // '"
+constexpr int Oem102 = 226;     // the key between left Shift and Z of 102-key keyboards
 }  // namespace vk

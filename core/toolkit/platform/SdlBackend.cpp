@@ -186,7 +186,8 @@ class SdlBackend : public Backend {
     switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const int key = VirtualKeyFromSdl(e.key.keysym.sym);
+        const SDL_Keysym& k = e.key.keysym;
+        const int key = VirtualKeyFromSdl(k.sym, k.scancode, (k.mod & KMOD_NUM) != 0);
         if (key < 0) return false;
         out.kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
         out.key = key;

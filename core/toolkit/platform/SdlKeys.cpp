@@ -1,9 +1,11 @@
-// From SDL's key codes to the games' virtual-key codes. Letters give one code
-// whatever the case; the keys named here give the code of the same key on a
-// PC keyboard; every other key gives none and is ignored.
+// From SDL's key events to the games' virtual-key codes. Letters give one
+// code whatever the case; the keys named here give the code of the same key on
+// a PC keyboard; a key that writes no Latin letter gives the code of its place
+// on a US keyboard; every other key gives none and is ignored.
 #include "toolkit/platform/SdlKeys.h"
 
 #include <SDL_keycode.h>
+#include <SDL_scancode.h>
 
 #include "toolkit/VirtualKeys.h"
 
@@ -65,9 +67,37 @@ constexpr KeyPair kNamedKeys[] = {
     {SDLK_QUOTE, vk::Oem7},
 };
 
-}  // namespace
+// The keypad with NumLock off: the keys printed under the digits.
+constexpr KeyPair kKeypadWithoutNumLock[] = {
+    {SDLK_KP_0, vk::Insert}, {SDLK_KP_1, vk::End},  {SDLK_KP_2, vk::Down},
+    {SDLK_KP_3, vk::Next},   {SDLK_KP_4, vk::Left}, {SDLK_KP_5, vk::Clear},
+    {SDLK_KP_6, vk::Right},  {SDLK_KP_7, vk::Home}, {SDLK_KP_8, vk::Up},
+    {SDLK_KP_9, vk::Prior},  {SDLK_KP_PERIOD, vk::Delete},
+};
 
-int VirtualKeyFromSdl(int k) {
+// The keys that write characters, by their place on a US keyboard.
+struct PlacePair {
+  SDL_Scancode place;
+  int vk;
+};
+
+constexpr PlacePair kUsPlaces[] = {
+    {SDL_SCANCODE_MINUS, vk::OemMinus},
+    {SDL_SCANCODE_EQUALS, vk::OemPlus},
+    {SDL_SCANCODE_LEFTBRACKET, vk::Oem4},
+    {SDL_SCANCODE_RIGHTBRACKET, vk::Oem6},
+    {SDL_SCANCODE_BACKSLASH, vk::Oem5},
+    {SDL_SCANCODE_NONUSHASH, vk::Oem5},
+    {SDL_SCANCODE_SEMICOLON, vk::Oem1},
+    {SDL_SCANCODE_APOSTROPHE, vk::Oem7},
+    {SDL_SCANCODE_GRAVE, vk::Oem3},
+    {SDL_SCANCODE_COMMA, vk::OemComma},
+    {SDL_SCANCODE_PERIOD, vk::OemPeriod},
+    {SDL_SCANCODE_SLASH, vk::Oem2},
+    {SDL_SCANCODE_NONUSBACKSLASH, vk::Oem102},
+};
+
+int FromKeycode(int k) {
   if (k >= SDLK_a && k <= SDLK_z) return vk::A + (k - SDLK_a);
   if (k >= SDLK_0 && k <= SDLK_9) return vk::Digit0 + (k - SDLK_0);
   if (k >= SDLK_F1 && k <= SDLK_F12) return vk::F1 + (k - SDLK_F1);
@@ -77,6 +107,29 @@ int VirtualKeyFromSdl(int k) {
     if (p.sdl == k) return p.vk;
   }
   return -1;
+}
+
+// Only keys that write characters: the others have a keycode of their own.
+int FromUsPlace(int s) {
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return vk::A + (s - SDL_SCANCODE_A);
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return vk::Digit0 + 1 + (s - SDL_SCANCODE_1);
+  if (s == SDL_SCANCODE_0) return vk::Digit0;
+  for (const PlacePair& p : kUsPlaces) {
+    if (p.place == s) return p.vk;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int VirtualKeyFromSdl(int keycode, int scancode, bool numLock) {
+  if (!numLock) {
+    for (const KeyPair& p : kKeypadWithoutNumLock) {
+      if (p.sdl == keycode) return p.vk;
+    }
+  }
+  const int key = FromKeycode(keycode);
+  return key >= 0 ? key : FromUsPlace(scancode);
 }
 
 }  // namespace tk

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# tolvarduo under a keyboard layout that writes no Latin letters ($5: ru or
+# gr), set before the game starts. The physical keys C and V steer the blue
+# worm and P pauses, as under a US layout; the keypad's 4 and 6 with NumLock
+# off steer the red worm. Switching the layout to us and back during a round
+# keeps P working at once. Keys are sent by their key codes (xpoke), as a
+# player's fingers send them, not by the letters they write.
+source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvarduo
+LAYOUT=${5:-}
+XPOKE=$BIN_DIR/xpoke
+[ -x "$XPOKE" ] || fail "$XPOKE is not built"
+command -v setxkbmap >/dev/null || skip "setxkbmap is not installed"
+
+# Key codes of the physical keys (evdev, the X server's default).
+KEY_C=54
+KEY_V=55
+KEY_P=33
+KEY_KP4=83
+KEY_KP6=85
+case "$LAYOUT" in
+  ru) BLUE_KEY=$KEY_C RED_KEY=$KEY_KP4 ;;
+  gr) BLUE_KEY=$KEY_V RED_KEY=$KEY_KP6 ;;
+  *) fail "layout must be ru or gr, not \"$LAYOUT\"" ;;
+esac
+
+SCORE="330 470 60 30"
+PAUSE="570 470 60 30"
+
+# Whether a worm of colour $2 left its start row 235 in screenshot $1: its
+# pixels lie more than a cross's reach above or below it.
+left_row() {
+  local above below
+  above=$(count_colour "$1" 10 10 700 221 "$2")
+  below=$(count_colour "$1" 10 240 700 220 "$2")
+  [ $((above + below)) -gt 0 ]
+}
+
+# Whether client rectangle $2 of a fresh screenshot $1 hashes differently
+# from $3.
+changed() {
+  shot "$1"
+  [ "$(region_hash "$1" $2)" != "$3" ]
+}
+
+start_xvfb
+setxkbmap "$LAYOUT" || fail "setxkbmap $LAYOUT failed"
+setxkbmap -query | grep -q "layout: *$LAYOUT\$" || fail "the layout is not $LAYOUT: $(setxkbmap -query)"
+prepare_workdir
+start_program
+wait_window 10000
+focus_window
+
+press F2
+wait_arena Level1.bmp new-game 5000
+score_before=$(region_hash new-game $SCORE)
+
+# Both steering keys are held from the start, so both worms turn from their
+# first move; the round ends at the first crash.
+"$XPOKE" keydown $BLUE_KEY
+"$XPOKE" keydown $RED_KEY
+press Return
+wait_until 25000 "no crash" changed crash "$SCORE" "$score_before"
+"$XPOKE" keyup $BLUE_KEY
+"$XPOKE" keyup $RED_KEY
+keep crash
+left_row crash "$BLUE" || fail "the blue worm did not turn while key $BLUE_KEY was held ($LAYOUT)"
+left_row crash "$RED" || fail "the red worm did not turn while keypad key $RED_KEY was held ($LAYOUT)"
+
+# P pauses and resumes a round under $LAYOUT, under us after a switch, and
+# under $LAYOUT again.
+press Return
+wait_until 5000 "Enter did not start the next round" changed started "$PAUSE" "$(region_hash crash $PAUSE)"
+running=$(region_hash started $PAUSE)
+for layout in "$LAYOUT" us "$LAYOUT"; do
+  setxkbmap "$layout" || fail "setxkbmap $layout failed"
+  "$XPOKE" key $KEY_P
+  wait_until 5000 "P did not pause the round under $layout" changed paused "$PAUSE" "$running"
+  paused=$(region_hash paused $PAUSE)
+  "$XPOKE" key $KEY_P
+  wait_until 5000 "P did not resume the round under $layout" changed resumed "$PAUSE" "$paused"
+done
+
+quit_with_escape
+note "PASS: tolvarduo's keys under the $LAYOUT layout"
