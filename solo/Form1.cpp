@@ -4,7 +4,12 @@
 #include <cstdio>
 
 namespace {
-constexpr int kFirstLevelTime = 30;  // seconds; every later level n lasts 4n + 30
+// Seconds a round lasts: level 1 lasts kFirstLevelTime, and every later level
+// n lasts kSecondsPerLevel * n + kFirstLevelTime (level 2 38 s, level 3 42 s).
+// Level 1 is the one level that does not follow the formula, which would give
+// it 34 s.
+constexpr int kFirstLevelTime = 30;
+constexpr int kSecondsPerLevel = 4;
 constexpr int kStartLives = 3;
 constexpr int kPointsPerSecond = 10;
 }  // namespace
@@ -168,7 +173,7 @@ void TForm1::Timer2Timer() {
     ShowBanner("ÚROVEŇ", "DOKONČENA");
     Level = Level + 1;
     // The level field keeps the completed level until the next round starts.
-    LevelTime = 4 * Level + 30;
+    LevelTime = kSecondsPerLevel * Level + kFirstLevelTime;
   }
 }
 
