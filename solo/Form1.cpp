@@ -91,10 +91,8 @@ void TForm1::NewGame() {
   SpeedButton3.SetCaption(ClockText(TimeLeft));
   PlaceArena();
   Image1.LoadFromFile(LevelPicture(Level));  // on failure the rest is left as it was
-  SpeedButton6.SetEnabled(true);
-  SpeedButton7.SetEnabled(false);
+  StopRound();
   ShowPaused(false);
-  Timer1.SetEnabled(false);
   EndRound();
 }
 
@@ -117,10 +115,7 @@ void TForm1::StartRound() {
 }
 
 void TForm1::EndRound() {
-  Timer1.SetEnabled(false);
-  Timer2.SetEnabled(false);
-  SpeedButton6.SetEnabled(true);
-  SpeedButton7.SetEnabled(false);
+  StopRound();
   MediaPlayer1.Stop();
   SpeedButton8.SetCaption(LivesText(Lives));
   if (Lives == 0) GameOver();
@@ -136,20 +131,6 @@ void TForm1::ShowBanner(const char* upper, const char* lower) {
 void TForm1::GameOver() {
   ShowBanner("KONEC", "HRY");
   SpeedButton6.SetEnabled(false);
-}
-
-void TForm1::TogglePause() {
-  if (!Paused()) {
-    Timer1.SetEnabled(false);
-    ShowPaused(true);
-    MediaPlayer1.Pause();
-    Timer2.SetEnabled(false);
-  } else {
-    Timer1.SetEnabled(true);
-    ShowPaused(false);
-    MediaPlayer1.Play();
-    Timer2.SetEnabled(true);
-  }
 }
 
 void TForm1::OnCrash() {
