@@ -2,6 +2,7 @@
 // command keys with their gates.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,29 @@ TEST(WindowPlacement, FollowsTheScreenSize) {
   for (const auto& c : cases) {
     EXPECT_EQ(WindowPosition(c.w, c.h), std::make_pair(c.left, c.top)) << c.w << "x" << c.h;
   }
+}
+
+// What the real-window tests read of the window both games share from
+// layout.sh: the screen they run on, the window's size and place there, and
+// the arena box. Each game's tests check its own controls.
+TEST_F(PlayFormTest, TheRealWindowTestsKnowTheWindowsSizePlaceAndArena) {
+  const auto layout = fixture::RealWindowLayout(TOLVAR_SOURCE_DIR);
+  const std::set<std::string> shared = {"SCREEN_W", "SCREEN_H", "WIN_W", "WIN_H",
+                                        "WIN_X",    "WIN_Y",    "ARENA"};
+  for (const auto& [name, value] : layout) {
+    const bool known = shared.count(name) == 1 || name.rfind("TOLVAR_", 0) == 0 ||
+                       name.rfind("TOLVARDUO_", 0) == 0;
+    EXPECT_TRUE(known) << name << "=" << value;
+  }
+  for (const std::string& name : shared) ASSERT_EQ(layout.count(name), 1u) << name;
+  auto number = [&](const char* name) { return std::stoi(layout.at(name)); };
+
+  fixture::Game<RecordingForm> g({number("SCREEN_W"), number("SCREEN_H")});
+  EXPECT_EQ(number("WIN_W"), tk::Form::kClientWidth);
+  EXPECT_EQ(number("WIN_H"), tk::Form::kClientHeight);
+  EXPECT_EQ(number("WIN_X"), g->Left);
+  EXPECT_EQ(number("WIN_Y"), g->Top);
+  EXPECT_EQ(fixture::LayoutRect(layout.at("ARENA")), g->Image1.Bounds());
 }
 
 TEST_F(PlayFormTest, StartUpPlacesTheWindowAndShowsTheStartPicture) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,23 @@ TEST_F(Solo, TheLevelCompletedBannerFitsItsBands) {
     EXPECT_GE(left, r.left + 4) << label->Caption();
     EXPECT_LE(right, r.Right() - 5) << label->Caption();
   }
+}
+
+// The real-window tests look for tolvar's controls where layout.sh says.
+TEST_F(Solo, TheRealWindowTestsFindEachControlWhereTheFormPutsIt) {
+  const auto at = [](const tk::Control& c, bool inRow) {
+    return fixture::LayoutControl{c.Bounds(), inRow};
+  };
+  const std::map<std::string, fixture::LayoutControl> controls = {
+      {"NEW_GAME", at(f().SpeedButton1, true)}, {"START", at(f().SpeedButton6, true)},
+      {"LEVEL", at(f().SpeedButton4, true)},    {"CLOCK", at(f().SpeedButton3, true)},
+      {"SCORE", at(f().SpeedButton5, true)},    {"LIVES", at(f().SpeedButton8, true)},
+      {"PAUSE", at(f().SpeedButton7, true)},    {"QUIT", at(f().SpeedButton2, true)},
+      {"BANNER1", at(f().Label1, false)},       {"BANNER2", at(f().Label2, false)},
+  };
+  EXPECT_EQ(
+      fixture::LayoutDifferences(fixture::RealWindowLayout(TOLVAR_SOURCE_DIR), "TOLVAR_", controls),
+      std::vector<std::string>{});
 }
 
 TEST(SoloTexts, ClockLivesAndPictureNames) {
