@@ -152,8 +152,24 @@ TEST_F(PlayFormTest, KeysAreFlaggedWhileHeldAndRepeatsActAgain) {
   g->calls.clear();
   for (int i = 0; i < 4; ++i) g.app->KeyDown(vk::P);
   EXPECT_EQ(g->calls.size(), 4u);
-  g.app->KeyDown(300);  // beyond the table: ignored
-  g.app->KeyUp(300);
+}
+
+// Codes beyond the table's 256 flags set and clear no flag and run no
+// command, also those whose low byte is a command or steering key's: a code
+// cut to a byte would start, pause, quit or steer.
+TEST_F(PlayFormTest, KeyCodesBeyondTheTableAreIgnored) {
+  fixture::Game<RecordingForm> g;
+  g->SpeedButton6.SetEnabled(true);
+  g->SpeedButton7.SetEnabled(true);
+  g.app->KeyDown(vk::Left);
+  const KeyTableType before = g->KeyTable;
+  for (int key : {300, 256 + vk::Left, 256 + vk::Space, 256 + vk::Enter, 256 + vk::P, 256 + vk::F2,
+                  256 + vk::Escape, 0xFFFF}) {
+    EXPECT_NO_THROW(g.app->KeyDown(key)) << key;
+    EXPECT_NO_THROW(g.app->KeyUp(key)) << key;
+    EXPECT_EQ(g->KeyTable, before) << key;
+  }
+  EXPECT_TRUE(g->calls.empty());
 }
 
 TEST_F(PlayFormTest, EscapeAndTheQuitButtonEndTheProgram) {
