@@ -21,7 +21,7 @@ TPlayForm::TPlayForm(tk::Application& app)
   BackgroundColor = tk::clSkyBlue;
   TransparentColor = tk::clFuchsia;
   WindowFont = tk::Font{"MS Sans Serif", 11, false, tk::clWindowText};
-  Image1.SetBounds(10, 10, 700, 450);
+  PlaceArena();
   Timer1.SetInterval(20);
   Timer1.SetEnabled(false);
   Timer1.OnTimer = [this] { Timer1Timer(); };
@@ -98,5 +98,26 @@ void MusicLoopCheck(tk::MediaPlayer& player) {
 }
 
 void TPlayForm::PlaceArena() {
-  Image1.SetBounds(10, 10, 700, 450);
+  Image1.SetBounds(kArenaBounds.left, kArenaBounds.top, kArenaBounds.width, kArenaBounds.height);
+}
+
+void TPlayForm::TogglePause() {
+  if (!Paused()) {
+    Timer1.SetEnabled(false);
+    ShowPaused(true);
+    MediaPlayer1.Pause();
+    SetRoundClock(false);
+  } else {
+    Timer1.SetEnabled(true);
+    ShowPaused(false);
+    MediaPlayer1.Play();
+    SetRoundClock(true);
+  }
+}
+
+void TPlayForm::StopRound() {
+  Timer1.SetEnabled(false);
+  SetRoundClock(false);
+  SpeedButton6.SetEnabled(true);
+  SpeedButton7.SetEnabled(false);
 }

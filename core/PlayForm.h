@@ -10,6 +10,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
+#include "toolkit/Graphics.h"
 #include "toolkit/MediaPlayer.h"
 
 // Where the window goes on a screen of `width` x `height` pixels: (W - 728) / 2
@@ -33,9 +34,10 @@ class TPlayForm : public tk::Form {
   tk::SpeedButton SpeedButton2;  // "KONEC"
   tk::Image Image1;              // the arena
   tk::Timer Timer1;              // the movement tick, 20 ms
-  tk::SpeedButton SpeedButton3;
-  tk::SpeedButton SpeedButton4;
-  tk::SpeedButton SpeedButton5;
+  // Status fields whose role differs between the games.
+  tk::SpeedButton SpeedButton3;  // tolvar: the clock; tolvarduo: the score "red:blue"
+  tk::SpeedButton SpeedButton4;  // tolvar: the level; tolvarduo: the red player's name
+  tk::SpeedButton SpeedButton5;  // tolvar: the score; tolvarduo: the blue player's name
   tk::SpeedButton SpeedButton6;  // "START"
   tk::SpeedButton SpeedButton7;  // kPauseCaption / kResumeCaption
   tk::MediaPlayer MediaPlayer1;  // the background tune
@@ -67,16 +69,35 @@ class TPlayForm : public tk::Form {
   // make its first P resume instead of pause.
   void ShowPaused(bool paused);
 
-  // The rules of each game.
+  // The rules of each game. A new game and a round's start stay with each
+  // game: tolvar sets its level, clock, lives and banner among the steps, in
+  // an order of its own, where the duel has only the points and the worms.
   virtual void NewGame() = 0;
   virtual void StartRound() = 0;
-  virtual void TogglePause() = 0;
   virtual void Timer1Timer() = 0;
 
+  // Pauses a running round or resumes a paused one, the same steps in both
+  // games: Timer1, SpeedButton7's caption, the music, then the game's round
+  // clock (SetRoundClock) stop or go on, in that order. Virtual only so that a
+  // test of the shared window can record the call.
+  virtual void TogglePause();
+
+  // Where the arena box lies in the client area, in pixels.
+  static constexpr tk::Rect kArenaBounds{10, 10, 700, 450};
+
  protected:
+  // Starts or stops what a game times beside Timer1 while a round runs:
+  // tolvar's one-second clock. tolvarduo has nothing more.
+  virtual void SetRoundClock(bool /*running*/) {}
+  // The steps that end a round in both games, and that a new game takes as
+  // well: Timer1 and the round clock stop, START is enabled and the pause
+  // button disabled. What follows differs: tolvar stops the music at once,
+  // tolvarduo first counts the point and shows the score (ShowScore), and
+  // only then stops it.
+  void StopRound();
   // The music loop check on this window's tune.
   void MusicLoopCheck() { ::MusicLoopCheck(MediaPlayer1); }
-  // Puts the arena box at its place: left 10, top 10, 700 x 450.
+  // Puts the arena box at its place, kArenaBounds.
   void PlaceArena();
   // Gives a command button its place, caption, the window font and the hand cursor.
   void SetUpCommandButton(tk::SpeedButton& b, int left, int width, const char* caption);

@@ -18,10 +18,8 @@ TForm1::TForm1(tk::Application& app) : TPlayForm(app) {
 void TForm1::NewGame() {
   PlaceArena();
   Image1.LoadFromFile("Level1.bmp");  // on failure the match goes on as it was
-  SpeedButton6.SetEnabled(true);
-  SpeedButton7.SetEnabled(false);
+  StopRound();
   ShowPaused(false);
-  Timer1.SetEnabled(false);
   RedWorm.Score = 0;
   BlueWorm.Score = 0;
   ShowScore();
@@ -62,22 +60,8 @@ void TForm1::ShowScore() {
   }
 }
 
-void TForm1::TogglePause() {
-  if (!Paused()) {
-    Timer1.SetEnabled(false);
-    ShowPaused(true);
-    MediaPlayer1.Pause();
-  } else {
-    Timer1.SetEnabled(true);
-    ShowPaused(false);
-    MediaPlayer1.Play();
-  }
-}
-
 void TForm1::WormCrashed(Worm& other) {
-  Timer1.SetEnabled(false);
-  SpeedButton6.SetEnabled(true);
-  SpeedButton7.SetEnabled(false);
+  StopRound();
   other.Score = other.Score + 1;
   ShowScore();
 }

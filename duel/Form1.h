@@ -17,7 +17,6 @@ class TForm1 : public TPlayForm {
 
   void NewGame() override;
   void StartRound() override;
-  void TogglePause() override;
   // More than its name says: it shows the score "red:blue", stops the music
   // (every round ends here, and so does a new match), and decides the match,
   // disabling START and loading the winner's or the draw picture once a

@@ -4,7 +4,12 @@
 #include <cstdio>
 
 namespace {
-constexpr int kFirstLevelTime = 30;  // seconds; every later level n lasts 4n + 30
+// Seconds a round lasts: level 1 lasts kFirstLevelTime, and every later level
+// n lasts kSecondsPerLevel * n + kFirstLevelTime (level 2 38 s, level 3 42 s).
+// Level 1 is the one level that does not follow the formula, which would give
+// it 34 s.
+constexpr int kFirstLevelTime = 30;
+constexpr int kSecondsPerLevel = 4;
 constexpr int kStartLives = 3;
 constexpr int kPointsPerSecond = 10;
 }  // namespace
@@ -86,10 +91,8 @@ void TForm1::NewGame() {
   SpeedButton3.SetCaption(ClockText(TimeLeft));
   PlaceArena();
   Image1.LoadFromFile(LevelPicture(Level));  // on failure the rest is left as it was
-  SpeedButton6.SetEnabled(true);
-  SpeedButton7.SetEnabled(false);
+  StopRound();
   ShowPaused(false);
-  Timer1.SetEnabled(false);
   EndRound();
 }
 
@@ -112,10 +115,7 @@ void TForm1::StartRound() {
 }
 
 void TForm1::EndRound() {
-  Timer1.SetEnabled(false);
-  Timer2.SetEnabled(false);
-  SpeedButton6.SetEnabled(true);
-  SpeedButton7.SetEnabled(false);
+  StopRound();
   MediaPlayer1.Stop();
   SpeedButton8.SetCaption(LivesText(Lives));
   if (Lives == 0) GameOver();
@@ -131,20 +131,6 @@ void TForm1::ShowBanner(const char* upper, const char* lower) {
 void TForm1::GameOver() {
   ShowBanner("KONEC", "HRY");
   SpeedButton6.SetEnabled(false);
-}
-
-void TForm1::TogglePause() {
-  if (!Paused()) {
-    Timer1.SetEnabled(false);
-    ShowPaused(true);
-    MediaPlayer1.Pause();
-    Timer2.SetEnabled(false);
-  } else {
-    Timer1.SetEnabled(true);
-    ShowPaused(false);
-    MediaPlayer1.Play();
-    Timer2.SetEnabled(true);
-  }
 }
 
 void TForm1::OnCrash() {
@@ -168,7 +154,7 @@ void TForm1::Timer2Timer() {
     ShowBanner("ÚROVEŇ", "DOKONČENA");
     Level = Level + 1;
     // The level field keeps the completed level until the next round starts.
-    LevelTime = 4 * Level + 30;
+    LevelTime = kSecondsPerLevel * Level + kFirstLevelTime;
   }
 }
 

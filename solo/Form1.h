@@ -28,7 +28,6 @@ class TForm1 : public TPlayForm {
 
   void NewGame() override;
   void StartRound() override;
-  void TogglePause() override;
   void EndRound();
   void GameOver();
   void Timer1Timer() override;
@@ -43,6 +42,8 @@ class TForm1 : public TPlayForm {
   static std::string LevelPicture(std::int32_t level);
 
  private:
+  // Timer2 runs and stops with Timer1.
+  void SetRoundClock(bool running) override { Timer2.SetEnabled(running); }
   void OnCrash();
   void ShowBanner(const char* upper, const char* lower);
 };

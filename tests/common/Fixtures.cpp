@@ -4,11 +4,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -255,6 +258,66 @@ void WriteGameFiles() {
   WriteFile("Modry.bmp", PlainBmp(70, 45, kBlueWinsColour));
   WriteFile("Remiza.bmp", PlainBmp(70, 45, kDrawColour));
   WriteFile("Music.mid", ShortTune());
+}
+
+std::map<std::string, std::string> RealWindowLayout(const std::string& sourceDir) {
+  const std::string path = sourceDir + "/tests/real/layout.sh";
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  static const std::regex assignment(R"re(([A-Z][A-Z0-9_]*)=("([^"]*)"|[^ "#]*))re");
+  std::map<std::string, std::string> layout;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.empty() || line[0] == '#') continue;
+    std::smatch m;
+    if (!std::regex_match(line, m, assignment)) {
+      throw std::runtime_error(path + ":" + std::to_string(number) + ": not NAME=value: " + line);
+    }
+    layout[m[1]] = m[3].matched ? m[3].str() : m[2].str();
+  }
+  return layout;
+}
+
+std::optional<tk::Rect> LayoutRect(const std::string& text) {
+  std::istringstream in(text);
+  tk::Rect r;
+  std::string rest;
+  if (!(in >> r.left >> r.top >> r.width >> r.height) || (in >> rest)) return std::nullopt;
+  return r;
+}
+
+std::vector<std::string> LayoutDifferences(const std::map<std::string, std::string>& layout,
+                                           const std::string& prefix,
+                                           const std::map<std::string, LayoutControl>& controls) {
+  auto show = [](const tk::Rect& r) {
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.width) +
+           " " + std::to_string(r.height);
+  };
+  std::vector<std::string> out;
+  std::vector<std::pair<int, std::string>> row;  // left edge, name
+  for (const auto& [name, control] : controls) {
+    if (control.inRow) row.emplace_back(control.bounds.left, name);
+    const auto line = layout.find(prefix + name);
+    if (line == layout.end()) {
+      out.push_back(prefix + name + " is missing; the form has \"" + show(control.bounds) + "\"");
+    } else if (!(LayoutRect(line->second) == control.bounds)) {
+      out.push_back(prefix + name + " is \"" + line->second + "\"; the form has \"" +
+                    show(control.bounds) + "\"");
+    }
+  }
+  for (const auto& [name, value] : layout) {
+    if (name.rfind(prefix, 0) != 0 || name == prefix + "ROW") continue;
+    if (controls.count(name.substr(prefix.size())) == 0) out.push_back(name + " names no control");
+  }
+  std::sort(row.begin(), row.end());
+  std::string order;
+  for (const auto& [left, name] : row) order += (order.empty() ? "" : " ") + name;
+  const auto line = layout.find(prefix + "ROW");
+  const std::string given = line == layout.end() ? "nothing" : "\"" + line->second + "\"";
+  if (given != "\"" + order + "\"") {
+    out.push_back(prefix + "ROW is " + given + "; the form's row is \"" + order + "\"");
+  }
+  return out;
 }
 
 }  // namespace fixture

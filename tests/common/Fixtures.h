@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -105,6 +107,27 @@ inline tk::Color LevelMarker(int n) {
   return tk::Color{static_cast<std::uint8_t>(20 * n), 100, 0};
 }
 void WriteGameFiles();
+
+// The layout file of the real-window tests, tests/real/layout.sh below
+// `sourceDir`: its NAME=value lines, with the quotes taken off. Throws when a
+// line is anything else, so that the file stays plain values.
+std::map<std::string, std::string> RealWindowLayout(const std::string& sourceDir);
+// A rectangle as the layout file writes it, "LEFT TOP WIDTH HEIGHT".
+std::optional<tk::Rect> LayoutRect(const std::string& text);
+
+// One control of a game as its part of the layout file must give it: the
+// form's rectangle, and whether it stands in the bottom row.
+struct LayoutControl {
+  tk::Rect bounds;
+  bool inRow;
+};
+// Where a game's part of the layout file (the names starting with `prefix`)
+// and its form disagree, one line each; empty when they agree. Every control
+// must have its line and every line its control; the line prefix + "ROW"
+// names the row's controls from left to right.
+std::vector<std::string> LayoutDifferences(const std::map<std::string, std::string>& layout,
+                                           const std::string& prefix,
+                                           const std::map<std::string, LayoutControl>& controls);
 
 // Colours the result pictures are written in.
 constexpr tk::Color kStartColour{10, 20, 30};

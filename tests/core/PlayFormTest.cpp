@@ -2,6 +2,7 @@
 // command keys with their gates.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,29 @@ TEST(WindowPlacement, FollowsTheScreenSize) {
   for (const auto& c : cases) {
     EXPECT_EQ(WindowPosition(c.w, c.h), std::make_pair(c.left, c.top)) << c.w << "x" << c.h;
   }
+}
+
+// What the real-window tests read of the window both games share from
+// layout.sh: the screen they run on, the window's size and place there, and
+// the arena box. Each game's tests check its own controls.
+TEST_F(PlayFormTest, TheRealWindowTestsKnowTheWindowsSizePlaceAndArena) {
+  const auto layout = fixture::RealWindowLayout(TOLVAR_SOURCE_DIR);
+  const std::set<std::string> shared = {"SCREEN_W", "SCREEN_H", "WIN_W", "WIN_H",
+                                        "WIN_X",    "WIN_Y",    "ARENA"};
+  for (const auto& [name, value] : layout) {
+    const bool known = shared.count(name) == 1 || name.rfind("TOLVAR_", 0) == 0 ||
+                       name.rfind("TOLVARDUO_", 0) == 0;
+    EXPECT_TRUE(known) << name << "=" << value;
+  }
+  for (const std::string& name : shared) ASSERT_EQ(layout.count(name), 1u) << name;
+  auto number = [&](const char* name) { return std::stoi(layout.at(name)); };
+
+  fixture::Game<RecordingForm> g({number("SCREEN_W"), number("SCREEN_H")});
+  EXPECT_EQ(number("WIN_W"), tk::Form::kClientWidth);
+  EXPECT_EQ(number("WIN_H"), tk::Form::kClientHeight);
+  EXPECT_EQ(number("WIN_X"), g->Left);
+  EXPECT_EQ(number("WIN_Y"), g->Top);
+  EXPECT_EQ(fixture::LayoutRect(layout.at("ARENA")), g->Image1.Bounds());
 }
 
 TEST_F(PlayFormTest, StartUpPlacesTheWindowAndShowsTheStartPicture) {
@@ -128,8 +152,24 @@ TEST_F(PlayFormTest, KeysAreFlaggedWhileHeldAndRepeatsActAgain) {
   g->calls.clear();
   for (int i = 0; i < 4; ++i) g.app->KeyDown(vk::P);
   EXPECT_EQ(g->calls.size(), 4u);
-  g.app->KeyDown(300);  // beyond the table: ignored
-  g.app->KeyUp(300);
+}
+
+// Codes beyond the table's 256 flags set and clear no flag and run no
+// command, also those whose low byte is a command or steering key's: a code
+// cut to a byte would start, pause, quit or steer.
+TEST_F(PlayFormTest, KeyCodesBeyondTheTableAreIgnored) {
+  fixture::Game<RecordingForm> g;
+  g->SpeedButton6.SetEnabled(true);
+  g->SpeedButton7.SetEnabled(true);
+  g.app->KeyDown(vk::Left);
+  const KeyTableType before = g->KeyTable;
+  for (int key : {300, 256 + vk::Left, 256 + vk::Space, 256 + vk::Enter, 256 + vk::P, 256 + vk::F2,
+                  256 + vk::Escape, 0xFFFF}) {
+    EXPECT_NO_THROW(g.app->KeyDown(key)) << key;
+    EXPECT_NO_THROW(g.app->KeyUp(key)) << key;
+    EXPECT_EQ(g->KeyTable, before) << key;
+  }
+  EXPECT_TRUE(g->calls.empty());
 }
 
 TEST_F(PlayFormTest, EscapeAndTheQuitButtonEndTheProgram) {

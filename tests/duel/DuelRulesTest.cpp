@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,20 @@ struct Duel : ::testing::Test {
     return ticks;
   }
 };
+
+// The real-window tests look for tolvarduo's controls where layout.sh says.
+TEST_F(Duel, TheRealWindowTestsFindEachControlWhereTheFormPutsIt) {
+  const auto at = [](const tk::Control& c) { return fixture::LayoutControl{c.Bounds(), true}; };
+  const std::map<std::string, fixture::LayoutControl> controls = {
+      {"NEW_GAME", at(f().SpeedButton1)},    {"START", at(f().SpeedButton6)},
+      {"RED_PLAYER", at(f().SpeedButton4)},  {"SCORE", at(f().SpeedButton3)},
+      {"BLUE_PLAYER", at(f().SpeedButton5)}, {"PAUSE", at(f().SpeedButton7)},
+      {"QUIT", at(f().SpeedButton2)},
+  };
+  EXPECT_EQ(fixture::LayoutDifferences(fixture::RealWindowLayout(TOLVAR_SOURCE_DIR), "TOLVARDUO_",
+                                       controls),
+            std::vector<std::string>{});
+}
 
 TEST_F(Duel, TheFirstRoundStartsBackToBack) {
   g().Key(vk::Space);  // START is disabled before the first match

@@ -480,7 +480,7 @@ TEST_P(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
   struct Case {
     const char* what;
     std::function<void()> prepare;
-    std::string text;  // the whole message, or its start when it ends in "..."
+    std::string text;
   };
   const Case cases[] = {
       {"missing", [&] { fs::remove(dir_ / "Music.mid"); },
@@ -552,14 +552,7 @@ TEST_P(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
     backend_.SetAudioAvailable(true);
     c.prepare();
 
-    const std::string text = ErrorOf([&] { player_.Open(); });
-    const std::size_t dots = c.text.rfind("...");
-    if (dots != std::string::npos && dots + 3 == c.text.size()) {
-      EXPECT_EQ(text.substr(0, dots), c.text.substr(0, dots));
-      EXPECT_GT(text.size(), dots) << "FluidSynth's reason follows";
-    } else {
-      EXPECT_EQ(text, c.text);
-    }
+    EXPECT_EQ(ErrorOf([&] { player_.Open(); }), c.text);
     EXPECT_FALSE(player_.IsOpen());
     EXPECT_EQ(Peak(20), 0.0f);
   }

@@ -5,9 +5,6 @@
 # score field. Esc then ends the program with exit code 0.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvarduo
 
-SCORE="330 470 60 30"
-START="90 470 60 30"
-
 launch_game
 
 press F2
@@ -70,7 +67,7 @@ n=$(count_other crash "$blue_first" 235 $((351 - blue_first + 1)) 1 "$BLUE")
 # Nothing moves any more; a sleep, as this proves that nothing happens.
 sleep 0.5
 shot after
-[ "$(region_hash after 10 10 700 450)" = "$(region_hash crash 10 10 700 450)" ] ||
+[ "$(region_hash after $ARENA)" = "$(region_hash crash $ARENA)" ] ||
   fail "the arena still changes after the crash"
 
 quit_with_escape

@@ -4,9 +4,6 @@
 # game window gets the focus back the worm still stands; P resumes the round.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
-PAUSE="580 470 60 30"
-ARENA="10 10 700 450"
-
 # Waits until client rectangle $2 of a fresh screenshot $1 hashes ($3 = is)
 # or does not hash ($3 = not) to $4; fails with message $5 after 10 s.
 wait_hash() {

@@ -2,8 +2,7 @@
 # Keys typed into the game window while an error box is open do not run once
 # the box is closed: a round whose picture is damaged shows one box, the ten
 # Spaces and the Esc typed behind it are dropped, and the game goes on.
-source "$(dirname "$0")/lib.sh"
-PROGRAM=tolvar
+source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
 launch_game
 open_error_box

@@ -28,13 +28,20 @@ skip() {
   exit $SKIP
 }
 
-SCREEN_W=1024
-SCREEN_H=768
-WIN_W=720
-WIN_H=510
-# The programs place their window at ((W - 728) / 2, (H - 544) / 2).
-WIN_X=$(((SCREEN_W - 728) / 2))
-WIN_Y=$(((SCREEN_H - 544) / 2))
+# The screen, the window's size and place on it, the arena box and each
+# game's controls, as the forms lay them out: SCREEN_W, WIN_X, ARENA,
+# TOLVAR_START, ...
+LAYOUT=$(dirname "${BASH_SOURCE[0]}")/layout.sh
+# shellcheck source=layout.sh
+source "$LAYOUT"
+# $PROGRAM's controls also under their names without its prefix: START,
+# PAUSE, ROW, ...
+if [ -n "$PROGRAM" ]; then
+  while read -r name; do
+    prefixed=${PROGRAM^^}_$name
+    printf -v "$name" '%s' "${!prefixed}"
+  done < <(sed -n "s/^${PROGRAM^^}_\([A-Z0-9_]*\)=.*/\1/p" "$LAYOUT")
+fi
 
 SKY="166 202 240"
 RED="255 0 0"
@@ -355,8 +362,8 @@ text_shown() {
   [ "$dark" -gt 200 ]
 }
 
-# Plays round $1 with Right held, so the worm circles into its own trail,
-# until the lives field differs from screenshot $2. Presses Space first
+# Plays round $1 of tolvar with Right held, so the worm circles into its own
+# trail, until the lives field (LIVES) differs from screenshot $2. Presses Space first
 # unless $3 is "running". The last screenshot is crash$1.
 crash_round() {
   local round=$1
@@ -388,14 +395,8 @@ row_extent() {
       END { if (first == "") print "none"; else print first, last }'
 }
 
-# tolvar's lives field, a client rectangle.
-LIVES="470 470 100 30"
-
-# The two lines of tolvar's banner, client rectangles.
-BANNER1="8 96 705 136"
-BANNER2="8 248 703 136"
-
-# Whether both banner lines in a fresh screenshot $1 stand as sky-blue bands
+# Whether both lines of tolvar's banner (BANNER1, BANNER2) in a fresh
+# screenshot $1 stand as sky-blue bands
 # whose letters show $2, the colour of what lies behind the window: every
 # pixel is one of the two, and at least 2000 of each line show what is behind.
 banner_see_through() {
@@ -409,14 +410,14 @@ banner_see_through() {
   done
 }
 
-# Fingerprint of a 700 x 450 picture file as the arena shows it: its exact
+# Fingerprint of a picture file of the arena's size as the arena shows it: its exact
 # fuchsia pixels are see-through and show the root window.
 picture_hash() {
   convert "$1" -fill "rgb(${ROOT_COLOUR// /,})" -opaque "rgb(255,0,255)" -depth 8 rgb:- | md5sum | cut -d' ' -f1
 }
 
-# Waits until the arena (client 10, 10, 700 x 450) shows picture $1; the last
-# screenshot is left in $2. Fails after $3 ms.
+# Waits until the arena (ARENA) shows picture $1; the last screenshot is left
+# in $2. Fails after $3 ms.
 wait_arena() {
   ARENA_WANT=$(picture_hash "$WORK/$1")
   ARENA_SHOT=$2
@@ -425,18 +426,20 @@ wait_arena() {
 
 arena_shown() {
   shot "$ARENA_SHOT"
-  [ "$(region_hash "$ARENA_SHOT" 10 10 700 450)" = "$ARENA_WANT" ]
+  [ "$(region_hash "$ARENA_SHOT" $ARENA)" = "$ARENA_WANT" ]
 }
 
 # Client x of the first non-white pixel of picture $1 on client row $2,
 # searching from client x $3 in direction $4 (1 right, -1 left); the picture
-# fills the arena at client (10, 10) without scaling.
+# is the arena's size and fills it without scaling.
 first_obstacle() {
-  convert "$1" -crop "700x1+0+$(($2 - 10))" +repage -depth 8 rgb:- | od -An -v -tu1 -w3 |
-    awk -v from=$(($3 - 10)) -v dir="$4" '
+  local left top width _
+  read -r left top width _ <<<"$ARENA"
+  convert "$1" -crop "${width}x1+0+$(($2 - top))" +repage -depth 8 rgb:- | od -An -v -tu1 -w3 |
+    awk -v from=$(($3 - left)) -v dir="$4" -v width="$width" -v left="$left" '
       { white[NR - 1] = ($1 == 255 && $2 == 255 && $3 == 255) }
       END {
-        for (x = from; x >= 0 && x < 700; x += dir) if (!white[x]) { print x + 10; exit }
+        for (x = from; x >= 0 && x < width; x += dir) if (!white[x]) { print x + left; exit }
         print "none"
       }'
 }

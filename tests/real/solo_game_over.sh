@@ -6,8 +6,6 @@
 # player moves the window first: the banners must not take it back.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
-START="90 470 50 30"
-
 launch_game
 WIN_X=$((WIN_X - 60))
 WIN_Y=$((WIN_Y - 40))

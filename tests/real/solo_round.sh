@@ -5,9 +5,6 @@
 # which costs a life. Esc then ends the program with exit code 0.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
-SCORE="330 470 130 30"
-START="90 470 50 30"
-
 launch_game
 
 press F2
@@ -67,7 +64,7 @@ n=$(count_other crash 398 220 $((last - 398 + 1)) 1 "$RED")
 # nothing happens.
 sleep 0.5
 shot after
-[ "$(region_hash after 10 10 700 450)" = "$(region_hash crash 10 10 700 450)" ] ||
+[ "$(region_hash after $ARENA)" = "$(region_hash crash $ARENA)" ] ||
   fail "the arena still changes after the crash"
 [ "$(region_hash after $LIVES)" = "$(region_hash crash $LIVES)" ] || fail "the lives field changed again"
 

@@ -68,7 +68,7 @@ wait_arena Start.bmp start 5000
 keep start
 
 # A click on the border gives the window the keyboard, as on any desktop.
-xdotool mousemove $((WIN_X + 715)) $((WIN_Y + 505)) click 1
+xdotool mousemove $((WIN_X + WIN_W - 5)) $((WIN_Y + WIN_H - 5)) click 1
 press F2
 wait_arena Level01.bmp new-game 5000
 press space

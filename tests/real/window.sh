@@ -43,25 +43,31 @@ keep start
 [ "$(pixel start 5 5)" = "$SKY" ] || fail "client 5,5 is $(pixel start 5 5), expected sky blue $SKY"
 # Sky-blue border left, top and right of the arena, the band below it and the
 # strip under the buttons.
-for rect in "0 0 720 10" "0 10 10 450" "710 10 10 450" "0 460 720 10" "0 500 720 10"; do
+read -r arena_x arena_y arena_w arena_h <<<"$ARENA"
+arena_bottom=$((arena_y + arena_h))
+read -r _ row_top _ row_h <<<"$START"
+for rect in "0 0 $WIN_W $arena_y" "0 $arena_y $arena_x $arena_h" \
+  "$((arena_x + arena_w)) $arena_y $((WIN_W - arena_x - arena_w)) $arena_h" \
+  "0 $arena_bottom $WIN_W $((row_top - arena_bottom))" \
+  "0 $((row_top + row_h)) $WIN_W $((WIN_H - row_top - row_h))"; do
   n=$(count_other start $rect "$SKY")
   [ "$n" -eq 0 ] || fail "$n pixels of the window background rectangle ($rect) are not sky blue"
 done
 
 # The buttons and fields of the bottom row all have the same grey face; the
-# sample lies just inside each control's left edge, clear of its caption.
-case $PROGRAM in
-  tolvar) lefts="10 90 150 270 330 470 580 650" ;;
-  tolvarduo) lefts="10 90 160 330 390 570 640" ;;
-  *) fail "unknown program $PROGRAM" ;;
-esac
+# sample lies just inside each control's left edge, clear of its caption,
+# halfway down.
+[ -n "${ROW:-}" ] || fail "the layout has no row of controls for $PROGRAM"
 face=
-for left in $lefts; do
-  c=$(pixel start $((left + 4)) 485)
-  [ "$c" != "$SKY" ] || fail "no button face at client $((left + 4)),485: the background shows"
+for control in $ROW; do
+  read -r left top _ height <<<"${!control}"
+  x=$((left + 4))
+  y=$((top + height / 2))
+  c=$(pixel start $x $y)
+  [ "$c" != "$SKY" ] || fail "no button face at client $x,$y ($control): the background shows"
   read -r r g b <<<"$c"
   spread=$(printf '%s\n' $((r - g)) $((g - b)) $((r - b)) | tr -d - | sort -n | tail -1)
-  [ "$spread" -le 24 ] || fail "button face at client $((left + 4)),485 is $c, not grey"
+  [ "$spread" -le 24 ] || fail "button face at client $x,$y ($control) is $c, not grey"
   [ -z "$face" ] || [ "$face" = "$c" ] || fail "button faces differ: $face and $c"
   face=$c
 done

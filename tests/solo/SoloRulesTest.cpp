@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,21 +116,34 @@ TEST_F(Solo, ARoundCountsDownAndCompletesTheLevel) {
 }
 
 TEST_F(Solo, LevelsCycleThroughEightPicturesAndGrowLonger) {
+  // Level 1 lasts 30 s, every later level n 4n + 30 s; the pictures come
+  // round after eight levels.
+  const struct {
+    const char* level;
+    int seconds;
+    const char* clock;
+    int picture;
+  } levels[] = {
+      {"Úroveň 1", 30, "0:30", 1},  {"Úroveň 2", 38, "0:38", 2},  {"Úroveň 3", 42, "0:42", 3},
+      {"Úroveň 4", 46, "0:46", 4},  {"Úroveň 5", 50, "0:50", 5},  {"Úroveň 6", 54, "0:54", 6},
+      {"Úroveň 7", 58, "0:58", 7},  {"Úroveň 8", 62, "1:02", 8},  {"Úroveň 9", 66, "1:06", 1},
+      {"Úroveň 10", 70, "1:10", 2}, {"Úroveň 11", 74, "1:14", 3}, {"Úroveň 12", 78, "1:18", 4},
+      {"Úroveň 13", 82, "1:22", 5}, {"Úroveň 14", 86, "1:26", 6}, {"Úroveň 15", 90, "1:30", 7},
+      {"Úroveň 16", 94, "1:34", 8}, {"Úroveň 17", 98, "1:38", 1},
+  };
   g().Key(vk::F2);
-  int seconds = 0;
-  for (int level = 1; level <= 17; ++level) {
-    SCOPED_TRACE("level " + std::to_string(level));
+  for (const auto& l : levels) {
+    SCOPED_TRACE(l.level);
     StartStandingRound();
-    const int expectedTime = level == 1 ? 30 : 4 * level + 30;
-    EXPECT_EQ(f().LevelTime, expectedTime);
-    EXPECT_EQ(PictureShown(), (level - 1) % 8 + 1);
-    EXPECT_EQ(f().SpeedButton4.Caption(), "Úroveň " + std::to_string(level));
-    EXPECT_EQ(f().SpeedButton3.Caption(), solo::TForm1::ClockText(expectedTime));
-    g().Advance(expectedTime * 1000);
-    seconds += expectedTime;
+    EXPECT_EQ(f().LevelTime, l.seconds);
+    EXPECT_EQ(PictureShown(), l.picture);
+    EXPECT_EQ(f().SpeedButton4.Caption(), l.level);
+    EXPECT_EQ(f().SpeedButton3.Caption(), l.clock);
+    g().Advance(l.seconds * 1000);
     ASSERT_TRUE(Banner("ÚROVEŇ", "DOKONČENA"));
   }
-  EXPECT_EQ(f().SpeedButton5.Caption(), std::to_string(10 * seconds) + " bodů");
+  // 10 points for each of the 1118 seconds played.
+  EXPECT_EQ(f().SpeedButton5.Caption(), "11180 bodů");
   EXPECT_EQ(f().SpeedButton4.Caption(), "Úroveň 17");  // the completed one
 }
 
@@ -151,6 +165,23 @@ TEST_F(Solo, TheLevelCompletedBannerFitsItsBands) {
     EXPECT_GE(left, r.left + 4) << label->Caption();
     EXPECT_LE(right, r.Right() - 5) << label->Caption();
   }
+}
+
+// The real-window tests look for tolvar's controls where layout.sh says.
+TEST_F(Solo, TheRealWindowTestsFindEachControlWhereTheFormPutsIt) {
+  const auto at = [](const tk::Control& c, bool inRow) {
+    return fixture::LayoutControl{c.Bounds(), inRow};
+  };
+  const std::map<std::string, fixture::LayoutControl> controls = {
+      {"NEW_GAME", at(f().SpeedButton1, true)}, {"START", at(f().SpeedButton6, true)},
+      {"LEVEL", at(f().SpeedButton4, true)},    {"CLOCK", at(f().SpeedButton3, true)},
+      {"SCORE", at(f().SpeedButton5, true)},    {"LIVES", at(f().SpeedButton8, true)},
+      {"PAUSE", at(f().SpeedButton7, true)},    {"QUIT", at(f().SpeedButton2, true)},
+      {"BANNER1", at(f().Label1, false)},       {"BANNER2", at(f().Label2, false)},
+  };
+  EXPECT_EQ(
+      fixture::LayoutDifferences(fixture::RealWindowLayout(TOLVAR_SOURCE_DIR), "TOLVAR_", controls),
+      std::vector<std::string>{});
 }
 
 TEST(SoloTexts, ClockLivesAndPictureNames) {
