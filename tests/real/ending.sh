@@ -17,7 +17,7 @@ XPOKE=$BIN_DIR/xpoke
 # Whether the arena differs from screenshot new-game: the worm has moved.
 round_running() {
   shot running
-  [ "$(region_hash running 10 10 700 450)" != "$(region_hash new-game 10 10 700 450)" ]
+  [ "$(region_hash running $ARENA)" != "$(region_hash new-game $ARENA)" ]
 }
 
 # Whether no window of the program is left on the screen.

@@ -6,7 +6,7 @@
 # keeps P working at once. Keys are sent by their key codes (xpoke), as a
 # player's fingers send them, not by the letters they write.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvarduo
-LAYOUT=${5:-}
+KEYMAP=${5:-}
 XPOKE=$BIN_DIR/xpoke
 [ -x "$XPOKE" ] || fail "$XPOKE is not built"
 command -v setxkbmap >/dev/null || skip "setxkbmap is not installed"
@@ -17,14 +17,11 @@ KEY_V=55
 KEY_P=33
 KEY_KP4=83
 KEY_KP6=85
-case "$LAYOUT" in
+case "$KEYMAP" in
   ru) BLUE_KEY=$KEY_C RED_KEY=$KEY_KP4 ;;
   gr) BLUE_KEY=$KEY_V RED_KEY=$KEY_KP6 ;;
-  *) fail "layout must be ru or gr, not \"$LAYOUT\"" ;;
+  *) fail "layout must be ru or gr, not \"$KEYMAP\"" ;;
 esac
-
-SCORE="330 470 60 30"
-PAUSE="570 470 60 30"
 
 # Whether a worm of colour $2 left its start row 235 in screenshot $1: its
 # pixels lie more than a cross's reach above or below it.
@@ -43,8 +40,8 @@ changed() {
 }
 
 start_xvfb
-setxkbmap "$LAYOUT" || fail "setxkbmap $LAYOUT failed"
-setxkbmap -query | grep -q "layout: *$LAYOUT\$" || fail "the layout is not $LAYOUT: $(setxkbmap -query)"
+setxkbmap "$KEYMAP" || fail "setxkbmap $KEYMAP failed"
+setxkbmap -query | grep -q "layout: *$KEYMAP\$" || fail "the layout is not $KEYMAP: $(setxkbmap -query)"
 prepare_workdir
 start_program
 wait_window 10000
@@ -63,15 +60,15 @@ wait_until 25000 "no crash" changed crash "$SCORE" "$score_before"
 "$XPOKE" keyup $BLUE_KEY
 "$XPOKE" keyup $RED_KEY
 keep crash
-left_row crash "$BLUE" || fail "the blue worm did not turn while key $BLUE_KEY was held ($LAYOUT)"
-left_row crash "$RED" || fail "the red worm did not turn while keypad key $RED_KEY was held ($LAYOUT)"
+left_row crash "$BLUE" || fail "the blue worm did not turn while key $BLUE_KEY was held ($KEYMAP)"
+left_row crash "$RED" || fail "the red worm did not turn while keypad key $RED_KEY was held ($KEYMAP)"
 
-# P pauses and resumes a round under $LAYOUT, under us after a switch, and
-# under $LAYOUT again.
+# P pauses and resumes a round under $KEYMAP, under us after a switch, and
+# under $KEYMAP again.
 press Return
 wait_until 5000 "Enter did not start the next round" changed started "$PAUSE" "$(region_hash crash $PAUSE)"
 running=$(region_hash started $PAUSE)
-for layout in "$LAYOUT" us "$LAYOUT"; do
+for layout in "$KEYMAP" us "$KEYMAP"; do
   setxkbmap "$layout" || fail "setxkbmap $layout failed"
   "$XPOKE" key $KEY_P
   wait_until 5000 "P did not pause the round under $layout" changed paused "$PAUSE" "$running"
@@ -81,4 +78,4 @@ for layout in "$LAYOUT" us "$LAYOUT"; do
 done
 
 quit_with_escape
-note "PASS: tolvarduo's keys under the $LAYOUT layout"
+note "PASS: tolvarduo's keys under the $KEYMAP layout"
