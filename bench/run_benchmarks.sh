@@ -219,10 +219,10 @@ section "Space to the first note, through PulseAudio's null sink"
   start_pulse
   s=$(cpu_sample)
   (cd "$DATA" && SDL_AUDIODRIVER=pulseaudio "$BIN/note_latency" tolvar_sink "${BENCH_NOTES:-8}" \
-    "$BIN/tolvar") 2>/dev/null | tee "$OUT/notes.txt"
-  note "Space -> first note: $(val "$OUT/notes.txt" first_trials) starts; the machine was $(busy_since "$s") % busy"
+    "$BIN/tolvar") 2>/dev/null | tee "$OUT/latency.txt"
+  note "Space -> first note: $(val "$OUT/latency.txt" first_trials) starts; the machine was $(busy_since "$s") % busy"
 )
-f=$OUT/notes.txt
+f=$OUT/latency.txt
 row "Space -> first note ms (median)" "< 60" "$(val "$f" first_median_ms)" "x < 60"
 gaps=$(awk -F= '/^(first|next)_dropouts=/ { n += $2; seen = 1 } END { if (seen) print n }' "$f" 2>/dev/null)
 row "silent gaps in a round's first 1.5 s" "0" "$gaps" "x == 0"
