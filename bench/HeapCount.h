@@ -1,13 +1,13 @@
-// Counts heap allocations per thread, for a bench program: replaces the global
-// operator new (C++ allocations) and, as glibc allows a program to do, malloc
-// and its relatives (every allocation, the C libraries' included). Include it
-// in exactly one source file of a program.
+// Counts heap allocations per thread, for a bench program: replaces malloc and
+// its relatives, as glibc allows a program to do, so every allocation is
+// counted, operator new's and the C libraries' included. Include it in exactly
+// one source file of a program.
 #pragma once
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <cstdlib>  // the library's declarations, which these definitions replace
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -19,8 +19,7 @@ void __libc_free(void*);
 
 namespace bench {
 // Per thread, so an audio thread's work is not charged to the event loop.
-inline thread_local std::uint64_t tMallocs = 0;  // every heap allocation
-inline thread_local std::uint64_t tNews = 0;     // those made by operator new
+inline thread_local std::uint64_t tMallocs = 0;
 }  // namespace bench
 
 extern "C" {
@@ -54,58 +53,4 @@ void* memalign(std::size_t align, std::size_t n) {
   ++bench::tMallocs;
   return __libc_memalign(align, n);
 }
-}
-
-namespace bench {
-inline void* CountedNew(std::size_t n, std::size_t align = 0) {
-  ++tNews;
-  void* p = align > alignof(std::max_align_t) ? memalign(align, n ? n : 1) : malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-}  // namespace bench
-
-void* operator new(std::size_t n) {
-  return bench::CountedNew(n);
-}
-void* operator new[](std::size_t n) {
-  return bench::CountedNew(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  ++bench::tNews;
-  return malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  ++bench::tNews;
-  return malloc(n ? n : 1);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  return bench::CountedNew(n, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-  return bench::CountedNew(n, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept {
-  free(p);
-}
-void operator delete[](void* p) noexcept {
-  free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  free(p);
 }

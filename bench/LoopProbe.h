@@ -74,11 +74,6 @@ inline void PrintTicks(const char* prefix, const std::vector<std::int64_t>& tick
   std::printf("%smean_tick_late_ms=%.3f\n", prefix, lateSum / n);
 }
 
-// The whole process's CPU share between two marks, in % of a core.
-inline double CpuPct(const Mark& a, const Mark& b) {
-  return 100.0 * (b.processCpu - a.processCpu) / ((b.ns - a.ns) / 1e9);
-}
-
 inline void PrintCpu(const char* prefix, const Mark& a, const Mark& b) {
   const double wall = (b.ns - a.ns) / 1e9;
   std::printf("%swall_s=%.3f\n", prefix, wall);

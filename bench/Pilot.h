@@ -34,7 +34,6 @@ class LanePilot {
   static LanePilot DuelBlue() { return LanePilot(235, -42, 6, 60, 660, 3.14159265358); }
 
   void Reset() { row_ = 0; }
-  int Row() const { return row_; }
 
   // -1 to hold the left key, +1 the right key, 0 none.
   int Steer(const Worm& w) {

@@ -1,7 +1,7 @@
-// The cost of the worm step alone (target under 200 ns a step) and of a whole
-// movement tick of each game with the tune open and playing, and proof that
-// neither allocates: every operator new of the benchmark thread is counted and
-// shown as allocs_per_iter (target 0), every malloc as mallocs_per_iter.
+// The cost of the worm step (target under 200 ns a step) and proof that
+// neither the step nor a whole movement tick of either game allocates: every
+// heap allocation of the benchmark thread is counted and shown as
+// mallocs_per_iter (target 0).
 //
 // The games run on the headless backend with a virtual clock, in a private
 // working directory with an all-white arena and the real tune. An audio thread
@@ -11,27 +11,18 @@
 // new round would, outside the measured time.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "HeapCount.h"
-#include "Pilot.h"
 #include "Piloted.h"
 #include "Worm.h"
 #include "common/Fixtures.h"
 #include "common/ThreadedAudio.h"
 #include "toolkit/Application.h"
-#include "toolkit/HeadlessBackend.h"
 
 namespace {
 
@@ -39,32 +30,19 @@ namespace {
 // the work done with the timing paused, Report after the loop.
 class AllocationMeter {
  public:
-  void Begin() { start_ = Now(); }
-  void ExcludeBegin() { pausedFrom_ = Now(); }
-  void ExcludeEnd() {
-    const Counts now = Now();
-    excluded_.news += now.news - pausedFrom_.news;
-    excluded_.mallocs += now.mallocs - pausedFrom_.mallocs;
-  }
-  // allocs_per_iter: operator new; mallocs_per_iter: every heap allocation of
-  // this thread, the C libraries' (SDL_ttf, FluidSynth) included.
+  void Begin() { start_ = bench::tMallocs; }
+  void ExcludeBegin() { pausedFrom_ = bench::tMallocs; }
+  void ExcludeEnd() { excluded_ += bench::tMallocs - pausedFrom_; }
+  // Every heap allocation of this thread, the C libraries' (SDL_ttf,
+  // FluidSynth) and operator new's included.
   void Report(benchmark::State& state) const {
-    const Counts now = Now();
-    const double news = static_cast<double>(now.news - start_.news - excluded_.news);
-    const double mallocs = static_cast<double>(now.mallocs - start_.mallocs - excluded_.mallocs);
-    state.counters["allocs_per_iter"] =
-        benchmark::Counter(news, benchmark::Counter::kAvgIterations);
+    const double mallocs = static_cast<double>(bench::tMallocs - start_ - excluded_);
     state.counters["mallocs_per_iter"] =
         benchmark::Counter(mallocs, benchmark::Counter::kAvgIterations);
   }
 
  private:
-  struct Counts {
-    std::uint64_t news = 0;
-    std::uint64_t mallocs = 0;
-  };
-  static Counts Now() { return {bench::tNews, bench::tMallocs}; }
-  Counts start_, pausedFrom_, excluded_;
+  std::uint64_t start_ = 0, pausedFrom_ = 0, excluded_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -122,24 +100,8 @@ void BM_StepWormCircling(benchmark::State& state) {
 }
 BENCHMARK(BM_StepWormCircling);
 
-// The autopilot alone, included in every game tick below.
-void BM_PilotSteer(benchmark::State& state) {
-  bench::LanePilot pilot = bench::LanePilot::Solo();
-  Worm w{1.0, 0.1, 400.0, 221.0, 400, 221, 0};
-  KeyTableType keys{};
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(w);
-    pilot.Apply(w, keys, vk::Left, vk::Right);
-    benchmark::DoNotOptimize(keys);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_PilotSteer);
-
 // ---------------------------------------------------------------------------
-// Whole ticks of the games.
-
-using RealTimeAudioBackend = fixture::ThreadedAudioBackend;
+// Whole movement ticks of the games.
 
 // The game's files in a private working directory: every picture the games
 // read, with all-white arenas, and the real tune when the data is there.
@@ -150,17 +112,14 @@ struct Arena {
     const auto white = fixture::ArenaBmp(0);
     for (int i = 1; i <= 8; ++i) fixture::WriteFile("Level0" + std::to_string(i) + ".bmp", white);
     fixture::WriteFile("Level1.bmp", white);
-    std::ifstream tune(std::string(TOLVAR_SOURCE_DIR) + "/data/Music.mid", std::ios::binary);
-    if (tune) {
-      fixture::WriteFile("Music.mid",
-                         std::vector<std::uint8_t>(std::istreambuf_iterator<char>(tune),
-                                                   std::istreambuf_iterator<char>()));
-    }
+    const auto tune = fixture::ReadAll(std::string(TOLVAR_SOURCE_DIR) + "/data/Music.mid");
+    if (!tune.empty()) fixture::WriteFile("Music.mid", tune);
   }
 };
 
-// A game on the headless backend, created as the program does, a new game
-// begun (F2) and a round started (Space).
+// A game on a headless backend with a real-time audio thread, created as the
+// program does, a new game begun (F2) and a round started (Space), the
+// one-second clock stopped.
 template <typename F>
 struct RunningGame {
   Arena arena;
@@ -168,12 +127,14 @@ struct RunningGame {
   F* form = nullptr;
 
   explicit RunningGame(const char* title) {
-    app = std::make_unique<tk::Application>(std::make_unique<RealTimeAudioBackend>(), title);
+    app =
+        std::make_unique<tk::Application>(std::make_unique<fixture::ThreadedAudioBackend>(), title);
     form = &app->CreateForm<F>();
     app->KeyDown(vk::F2);
     app->KeyUp(vk::F2);
     app->KeyDown(vk::Space);
     app->KeyUp(vk::Space);
+    form->KeepClock(false);
     // Let the audio thread start rendering the tune.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -190,15 +151,18 @@ struct RunningGame {
 // Shorter than the autopilot lasts (about 3500 ticks) and than a level (1500).
 constexpr int kTicksPerLap = 1400;
 
-// Runs `tick` once per iteration on a running round, starting the round
-// afresh (untimed, allocations not counted) every lap so the worm never dies.
-template <typename F, typename Tick>
-void RunTicks(benchmark::State& state, RunningGame<F>& game, Tick tick) {
+// One movement tick through the event loop per iteration: app->Advance(20)
+// delivers the tick with its repaints, as the real loop does at the timer's
+// deadline. The round starts afresh (untimed, allocations not counted) every
+// lap so the worms never die.
+template <typename F>
+void MovementTicks(benchmark::State& state, const char* title) {
+  RunningGame<F> game(title);
   AllocationMeter meter;
   int ticks = 0;
   meter.Begin();
   for (auto _ : state) {
-    tick();
+    game.app->Advance(20);
     if (++ticks == kTicksPerLap) {
       state.PauseTiming();
       meter.ExcludeBegin();
@@ -211,52 +175,18 @@ void RunTicks(benchmark::State& state, RunningGame<F>& game, Tick tick) {
   }
   meter.Report(state);
   if (!game.form->Timer1.Enabled()) state.SkipWithError("a worm crashed: the round ended");
-}
-
-// One movement tick through the event loop: app->Advance(20) delivers the
-// tick with its repaints, as the real loop does at the timer's deadline.
-// With `clock` the one-second clock runs too (solo only).
-template <typename F>
-void TickThroughLoop(benchmark::State& state, const char* title, bool clock) {
-  RunningGame<F> game(title);
-  game.form->KeepClock(clock);
-  RunTicks(state, game, [&game] { game.app->Advance(20); });
   if (game.form->MediaPlayer1.GetMode() != tk::MediaPlayer::Mode::Playing) {
     state.SkipWithError("the tune was not playing");
   }
 }
 
-// The handler alone, called directly.
-template <typename F>
-void Timer1TimerDirect(benchmark::State& state, const char* title) {
-  RunningGame<F> game(title);
-  RunTicks(state, game, [&game] { game.form->Timer1Timer(); });
-}
-
-void BM_SoloTimer1Timer(benchmark::State& state) {
-  Timer1TimerDirect<bench::PilotedSolo>(state, "tolvar");
-}
-BENCHMARK(BM_SoloTimer1Timer);
-
 void BM_SoloMovementTick(benchmark::State& state) {
-  TickThroughLoop<bench::PilotedSolo>(state, "tolvar", false);
+  MovementTicks<bench::PilotedSolo>(state, "tolvar");
 }
 BENCHMARK(BM_SoloMovementTick);
 
-// 20 ms of the running round: the movement tick, and every 50th iteration
-// the one-second clock with its captions.
-void BM_Solo20msWithClock(benchmark::State& state) {
-  TickThroughLoop<bench::PilotedSolo>(state, "tolvar", true);
-}
-BENCHMARK(BM_Solo20msWithClock);
-
-void BM_DuelTimer1Timer(benchmark::State& state) {
-  Timer1TimerDirect<bench::PilotedDuel>(state, "tolvarduo");
-}
-BENCHMARK(BM_DuelTimer1Timer);
-
 void BM_DuelMovementTick(benchmark::State& state) {
-  TickThroughLoop<bench::PilotedDuel>(state, "tolvarduo", false);
+  MovementTicks<bench::PilotedDuel>(state, "tolvarduo");
 }
 BENCHMARK(BM_DuelMovementTick);
 

@@ -1,5 +1,5 @@
 // Writes the costliest tunes the music device still accepts, and the one that
-// it refuses, for heavy_tunes.sh to measure the games with:
+// it refuses, for run_benchmarks.sh to measure the games with:
 //
 //   heavy_tune most-events FILE   as many events as a tune may hold, note on and
 //                                 off pairs as densely as allowed (about 26 s)

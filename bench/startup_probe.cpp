@@ -79,7 +79,8 @@ int ExitCode(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int Legacy(int argc, char** argv) {
+// startup_probe <window-name> <timeout-ms> <program> [args...]
+int TimeOneStart(char** argv) {
   const std::string want = argv[1];
   const double timeoutMs = std::atof(argv[2]);
   Display* dpy = WatchWindows();
@@ -92,7 +93,6 @@ int Legacy(int argc, char** argv) {
     std::perror("startup_probe: exec");
     _exit(127);
   }
-  (void)argc;
 
   bool mapped = false;
   bool termSent = false;
@@ -214,13 +214,15 @@ Start RunOnce(Display* dpy, const std::string& program, bool trace) {
         stopAt = std::min(stopAt, out.mapMs + 1000);
       }
     }
-    char buf[4096];
-    ssize_t n;
-    while (errOpen && (n = read(errPipe[0], buf, sizeof buf)) != 0) {
-      if (n < 0) break;
+    // Everything the program has written to stderr so far; at its end of
+    // file the pipe is no longer polled.
+    while (errOpen) {
+      char buf[4096];
+      const ssize_t n = read(errPipe[0], buf, sizeof buf);
+      if (n < 0) break;  // nothing more for now
+      if (n == 0) errOpen = false;
       err.append(buf, static_cast<std::size_t>(n));
     }
-    if (n == 0) errOpen = false;
     if (!termSent && out.mapMs >= 0 && (!trace || TraceComplete(err))) {
       stopAt = std::min(stopAt, MsSince(t0));
     }
@@ -364,5 +366,5 @@ int main(int argc, char** argv) {
                  "       startup_probe --compare <starts> <game> <floor>\n");
     return 2;
   }
-  return Legacy(argc, argv);
+  return TimeOneStart(argv);
 }

@@ -274,8 +274,7 @@ void MediaPlayer::Open() {
   device->sampleRate = rate;
   device->times = FramesOf(device->tune, rate);
 
-  device->keepTune = Rendering != RenderMode::Live &&
-                     RenderedTune::Bytes(device->times.endFrame, rate) <= kMaxRenderedBytes;
+  device->keepTune = RenderedTune::Bytes(device->times.endFrame, rate) <= kMaxRenderedBytes;
   // The instruments load once the window is up (StartRendering), or when the
   // tune is first to play, whichever comes first.
   device->fontPath = CheckedSoundFont(SoundFont, FluidSynthDefaultSoundFont());

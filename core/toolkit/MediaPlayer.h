@@ -47,10 +47,9 @@ class MediaPlayer {
     Ahead,
     // Once into memory as it is first heard, then replayed (no worker).
     AsHeard,
-    // Anew on every pass, nothing kept. A tune too long to keep (over six
-    // minutes at 22050 Hz) always plays this way.
-    Live,
   };
+  // Either way, a tune too long to keep (over six minutes at 22050 Hz) is
+  // synthesized anew on every pass instead, nothing kept.
   RenderMode Rendering = RenderMode::Ahead;
 
   // Opens the device on FileName, closing any device opened before, and waits

@@ -1,5 +1,5 @@
 // A headless backend whose audio is pulled as the games' SDL output pulls it:
-// at 22050 Hz a thread renders a block of 1024 frames every 46.4 ms while
+// at 22050 Hz a thread renders a block of 512 frames every 23.2 ms while
 // holding the output's lock. For the music device's tests beside a real audio
 // thread (ThreadSanitizer runs them), and for measuring the game thread beside
 // one.
@@ -21,7 +21,8 @@ namespace fixture {
 class ThreadedAudioBackend : public tk::HeadlessBackend {
  public:
   static constexpr int kRate = 22050;
-  static constexpr int kBlock = 1024;  // frames the thread renders at a time
+  // Frames the thread renders at a time: the SDL output's block.
+  static constexpr int kBlock = 512;
 
   std::unique_ptr<tk::AudioOutput> OpenAudio(tk::AudioRenderFn render, void* user) override {
     return std::make_unique<Output>(render, user, tape_);
@@ -59,7 +60,7 @@ class ThreadedAudioBackend : public tk::HeadlessBackend {
                 render(user, block, kBlock);
               }
               Keep(block);
-              due += std::chrono::microseconds(46440);
+              due += kBlockTime;
               std::this_thread::sleep_until(due);
             }
           }) {}
@@ -72,6 +73,8 @@ class ThreadedAudioBackend : public tk::HeadlessBackend {
     void Unlock() override { mutex_.unlock(); }
 
    private:
+    static constexpr std::chrono::microseconds kBlockTime{kBlock * 1000000LL / kRate};
+
     void Keep(const float* block) {
       std::lock_guard<std::mutex> lock(tape_->mutex);
       if (tape_->samples.size() + 2 * kBlock > tape_->capacity) return;
