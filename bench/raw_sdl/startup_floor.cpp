@@ -20,9 +20,9 @@ void Silence(void*, Uint8* stream, int len) {
 }
 
 // The audio stream a game with music keeps open, in the games' format
-// (22050 Hz, float stereo, blocks of 512 frames, as kBlockFrames in
-// core/toolkit/platform/SdlBackend.cpp), playing silence; 0, with SDL's
-// error, when none opens.
+// (22050 Hz, float stereo, blocks of 512 frames, as kAudioBlockFrames in
+// core/toolkit/Backend.h; written out, as this program uses SDL alone),
+// playing silence; 0, with SDL's error, when none opens.
 SDL_AudioDeviceID OpenSilentStream() {
   SDL_AudioSpec want{}, have{};
   want.freq = 22050;

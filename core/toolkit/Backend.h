@@ -39,6 +39,12 @@ struct Event {
   int y = 0;
 };
 
+// The frames an audio output asks for at a time. 512 frames, 23 ms at the
+// game's 22050 Hz: the next note starts within one block plus what the sound
+// server holds, and the block is long enough not to run dry on a busy
+// machine. The tests' outputs render in blocks of the same size.
+constexpr int kAudioBlockFrames = 512;
+
 // Fills `frames` frames of interleaved stereo float samples. Runs on the audio
 // thread in the real program, on the caller's thread when a test renders.
 using AudioRenderFn = void (*)(void* user, float* stereo, int frames);

@@ -54,7 +54,7 @@ std::vector<float> HeadlessBackend::RecordAudioMs(int ms) {
 }
 
 void HeadlessBackend::RenderAudioMs(int ms) {
-  constexpr int kBlock = 512;
+  constexpr int kBlock = kAudioBlockFrames;
   float buf[2 * kBlock];
   long long frames = FramesFor(ms);
   while (frames > 0) {

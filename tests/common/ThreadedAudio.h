@@ -22,7 +22,7 @@ class ThreadedAudioBackend : public tk::HeadlessBackend {
  public:
   static constexpr int kRate = 22050;
   // Frames the thread renders at a time: the SDL output's block.
-  static constexpr int kBlock = 512;
+  static constexpr int kBlock = tk::kAudioBlockFrames;
 
   std::unique_ptr<tk::AudioOutput> OpenAudio(tk::AudioRenderFn render, void* user) override {
     return std::make_unique<Output>(render, user, tape_);

@@ -67,7 +67,7 @@ SDL_AudioDeviceID SdlAudio::OpenPaused() {
   want.freq = kRate;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = kBlockFrames;
+  want.samples = kAudioBlockFrames;
   want.callback = &SdlAudio::Callback;
   want.userdata = this;
   return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);

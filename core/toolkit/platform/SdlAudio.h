@@ -45,10 +45,6 @@ class SdlAudio : public AudioOutput {
   // 22050 Hz is plenty for the General MIDI font's samples and halves the
   // synthesizer's work; SDL converts to whatever the output runs at.
   static constexpr int kRate = 22050;
-  // 512 frames, 23 ms: the next note starts within one block plus what the
-  // sound server holds, and the block is long enough not to run dry on a
-  // busy machine.
-  static constexpr int kBlockFrames = 512;
 
   SDL_AudioDeviceID OpenPaused();
   static void Callback(void* self, Uint8* stream, int len);
