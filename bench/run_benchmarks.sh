@@ -247,9 +247,8 @@ for kind in most-events densest flood; do
   "$BIN/heavy_tune" "$kind" "$dir/Music.mid"
   p=$OUT/$kind.probe
   if [ "$kind" = flood ]; then
-    # Refused at open. Without a display the last-resort box fails at once;
-    # on the X server it would wait for a player, and SDL turns the probe's
-    # SIGTERM into a quit event that nobody reads while the box is up.
+    # Refused at open. Without a display the last-resort box is not shown,
+    # so the probe measures the refusal alone.
     (cd "$dir" && SDL_VIDEODRIVER=dummy "$BIN/startup_probe" tolvar 20000 "$BIN/tolvar") >"$p" 2>"$p.err"
     grep -o 'too heavy to play.*' "$p.err" | head -n1
     row "tune too heavy: refused, exit code" "1" "$(val "$p" exit_code)" "x == 1"
@@ -272,5 +271,19 @@ for kind in most-events densest flood; do
   row "tune $kind: round, ticks a second" "50 (49.75 - 50.25)" "$(val "$r" ticks_per_s)" "x >= 49.75 && x <= 50.25"
   row "tune $kind: round, Space -> banner s" "30 (29.95 - 30.05)" "$(val "$r" space_to_banner_s)" "x >= 29.95 && x <= 30.05"
 done
+
+# ---------------------------------------------------------------------------
+section "Ending from outside: a signal, a close request, the window destroyed"
+# The real-window test sends SIGTERM, SIGINT, SIGHUP, a close request and
+# the window's destruction, in a running round and with an error box open,
+# and says how long each end took (SIGKILL's is not counted).
+for state in round box; do
+  bash "$ROOT/tests/real/ending.sh" "$BIN" "$ROOT" "$OUT/ending-$state" tolvar "$state" 2>&1 |
+    tee "$OUT/ending-$state.txt"
+done
+slowest=$(cat "$OUT"/ending-*.txt 2>/dev/null | awk '/ended in [0-9]+ ms/ && !/^KILL/ {
+  n++; for (i = 1; i <= NF; i++) if ($i == "in") ms = $(i + 1); if (ms > m) m = ms }
+  END { if (n == 10) print m }')
+row "request to end -> program gone ms (slowest of 10)" "< 200" "$slowest" "x < 200"
 
 summary
