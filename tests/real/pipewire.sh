@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # A private PipeWire server with one null sink and a WirePlumber session
-# manager that links streams to it. Sourced after lib.sh; needs $TMP, $OUT_DIR
-# and the functions `fail` and `wait_until`. Afterwards PIPEWIRE_RUNTIME_DIR
-# points the programs at it.
+# manager that links streams to it. Sourced after lib.sh, whose scratch folder,
+# output folder, helper list and waiting it uses. Afterwards
+# PIPEWIRE_RUNTIME_DIR points the programs at it.
 #   pipewire_tools_missing  names a missing tool, or fails when all are there
 #   start_pipewire          starts the server and the session manager and waits
 #                           until the sink is ready to be linked
@@ -14,9 +14,9 @@
 # Both run with a folder of their own for sockets, settings and state, and
 # with a session bus that does not exist: they neither take over the sound
 # cards of the machine nor put names on the desktop's D-Bus, and no bus is
-# started for them. WirePlumber reads the device-monitor switches of its 0.4
-# series (Lua, Debian 12) and of its 0.5 series (SPA-JSON, Debian 13); each
-# ignores the other's file.
+# started for them. The monitors are switched off for WirePlumber 0.4 (Lua,
+# Debian 12) and 0.5 (SPA-JSON profiles, Debian 13); 0.4 never reads the
+# other file, 0.5 notes in its log that it skips the Lua ones.
 PIPEWIRE_PID=
 WIREPLUMBER_PID=
 
@@ -84,17 +84,17 @@ EOF
 }
 
 pipewire_answers() {
-  running "$PIPEWIRE_PID" || fail "pipewire did not start (see $OUT_DIR/pipewire.log)"
+  process_runs "$PIPEWIRE_PID" || fail "pipewire did not start (see $OUT_DIR/pipewire.log)"
   timeout 10 pw-dump >/dev/null 2>&1
 }
 
 sink_ready() {
-  running "$WIREPLUMBER_PID" || fail "wireplumber ended (see $OUT_DIR/wireplumber.log)"
+  process_runs "$WIREPLUMBER_PID" || fail "wireplumber ended (see $OUT_DIR/wireplumber.log)"
   timeout 10 pw-link -i 2>/dev/null | grep -q '^tolvar_sink:playback_'
 }
 
 # Whether process $1 runs (a zombie does not).
-running() {
+process_runs() {
   local state
   state=$(proc_state "$1")
   [ "$state" != Z ] && [ "$state" != gone ]
