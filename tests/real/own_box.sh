@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# On an X server without core fonts the system's message box cannot be drawn,
-# so the toolkit shows its own. Without Start.bmp the box titled with the
-# program's name comes first, shows the message and takes Enter; then the
-# game window appears and plays on (F2 shows the first level).
+# The toolkit's error box, which draws its text with the game's own fonts,
+# so it shows even on an X server without core fonts. Without Start.bmp the
+# box titled with the program's name comes first, shows the message and
+# takes Enter; then the game window appears and plays on (F2 shows the first
+# level).
 source "$(dirname "$0")/lib.sh"
 [ -n "$PROGRAM" ] || fail "no program named"
 
