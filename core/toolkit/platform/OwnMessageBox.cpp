@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "toolkit/DesktopScale.h"
 #include "toolkit/Errors.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/platform/WindowPixels.h"
@@ -30,17 +31,17 @@ Uint32 TargetWindow(const SDL_Event& e) {
 }  // namespace
 
 void ShowOwnMessageBox(const std::string& title, const std::string& text, SDL_Window* parent,
-                       const std::function<void()>& redrawParent, AudioWatch& audio) {
+                       const std::function<void()>& redrawParent, AudioWatch& audio, int scale) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   MessageBoxPicture box(text);
   const Surface& pic = box.Pixels();
-  SDL_Window* w =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic.Width(),
-                       pic.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
+  SDL_Window* w = SDL_CreateWindow(
+      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic.Width() * scale,
+      pic.Height() * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP | HighDensityFlag());
   if (!w) return;
   WindowPixels pixels;
   try {
-    pixels.Attach(w, pic.Width(), pic.Height(), std::nullopt);
+    pixels.Attach(w, pic.Width(), pic.Height(), std::nullopt, scale);
   } catch (const Exception&) {
     SDL_DestroyWindow(w);
     return;  // the message is on stderr already
@@ -71,7 +72,8 @@ void ShowOwnMessageBox(const std::string& title, const std::string& text, SDL_Wi
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT && ok.Contains(e.button.x, e.button.y)) {
+        if (e.button.button == SDL_BUTTON_LEFT &&
+            ok.Contains(ClientCoordinate(e.button.x, scale), ClientCoordinate(e.button.y, scale))) {
           pressed = true;
           box.PressOk(true);
           pixels.Show(pic, ok);
@@ -82,7 +84,10 @@ void ShowOwnMessageBox(const std::string& title, const std::string& text, SDL_Wi
           pressed = false;
           box.PressOk(false);
           pixels.Show(pic, ok);
-          if (ok.Contains(e.button.x, e.button.y)) open = false;
+          if (ok.Contains(ClientCoordinate(e.button.x, scale),
+                          ClientCoordinate(e.button.y, scale))) {
+            open = false;
+          }
         }
         break;
       case SDL_WINDOWEVENT:

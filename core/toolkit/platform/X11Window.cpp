@@ -1,14 +1,16 @@
-// The game window's X11 parts that SDL does not offer: its visual on Xwayland
-// and its input shape.
+// The game window's X11 parts that SDL does not offer: its visual on Xwayland,
+// the desktop's dots per inch and its input shape.
 #include "toolkit/platform/X11Window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "toolkit/StartTrace.h"
 
@@ -35,6 +37,28 @@ std::string XwaylandAlphaVisual() {
   }
   XCloseDisplay(display);
   return id;
+}
+
+double XftDpi(SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return 0;
+  // Xlib read the database when SDL connected: nothing crosses the connection.
+  const char* text = XResourceManagerString(wm.info.x11.display);
+  if (text == nullptr) return 0;
+  // Looked up as Xft itself looks it up through XGetDefault, so that "*dpi"
+  // and the like count as they do for every other program.
+  XrmInitialize();
+  const XrmDatabase db = XrmGetStringDatabase(text);
+  if (db == nullptr) return 0;
+  double dpi = 0;
+  char* type = nullptr;
+  XrmValue value{};
+  if (XrmGetResource(db, "Xft.dpi", "Program.Name", &type, &value) && value.addr != nullptr) {
+    dpi = std::strtod(value.addr, nullptr);
+  }
+  XrmDestroyDatabase(db);
+  return dpi;
 }
 
 void MatchInputShape(SDL_Window* window) {
