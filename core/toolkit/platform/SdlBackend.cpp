@@ -91,16 +91,9 @@ class SdlBackend : public Backend {
     transparent_ = transparent;
     StartTraceSpan span("open_window");
     const int scale = Scale();
-    if (!window_) MakeWindow(bounds.width * scale, bounds.height * scale);
+    MakeWindow(bounds.width * scale, bounds.height * scale);
     if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
     SDL_SetWindowTitle(window_, title.c_str());
-    // A window made at its client size to learn the scale (see Scale) takes
-    // its size now, before it has a shape.
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    if (w != bounds.width * scale || h != bounds.height * scale) {
-      SDL_SetWindowSize(window_, bounds.width * scale, bounds.height * scale);
-    }
     // A window without see-through pixels needs no shape yet: a shaped window
     // is a plain rectangle until it is given one.
     if (shaped_ && HasHoles(surface)) UpdateShape(surface);
@@ -171,8 +164,8 @@ class SdlBackend : public Backend {
   //
   // Xlib holds the X server's resource database, Xft.dpi in it, from the
   // moment SDL connected, but SDL's connection is to be had only through a
-  // window: the game window is made here, hidden, and gets its size when it
-  // opens. No request more than before goes to the server for it.
+  // window: the game window is made here, hidden, at the size of scale 1. No
+  // request more than before goes to the server for it.
   int Scale() {
     if (scale_ != 0) return scale_;
     scale_ = 1;
@@ -188,8 +181,17 @@ class SdlBackend : public Backend {
 
   // Makes the game window, hidden, `width` x `height` screen pixels, without
   // a title yet; shaped where the video driver can. Leaves window_ null when
-  // it cannot be made.
+  // it cannot be made. A window made before at another size (see Scale) is
+  // made again: SDL 2.32 leaves a window that was never shown at its first
+  // size when asked for another.
   void MakeWindow(int width, int height) {
+    if (window_) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window_, &w, &h);
+      if (w == width && h == height) return;
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
     const auto create = [&](auto createWindow) {
       return createWindow(nullptr, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                           SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | HighDensityFlag());
