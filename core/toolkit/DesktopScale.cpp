@@ -31,8 +31,9 @@ void ScalePixels(const std::uint8_t* source, int sourcePitch, std::uint8_t* dest
       for (int i = 0; i < scale; ++i, out += bytesPerPixel) std::memcpy(out, in, bytesPerPixel);
     }
     // The row's other screen rows are the same bytes.
-    for (int i = 1; i < scale; ++i)
+    for (int i = 1; i < scale; ++i) {
       std::memcpy(first + static_cast<std::ptrdiff_t>(i) * destPitch, first, rowBytes);
+    }
   }
 }
 
