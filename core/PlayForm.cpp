@@ -1,8 +1,9 @@
 // Start-up, keyboard and buttons shared by both games.
 #include "PlayForm.h"
 
-std::pair<int, int> WindowPosition(int screenWidth, int screenHeight) {
-  return {(screenWidth - 728) / 2, (screenHeight - 544) / 2};
+std::pair<int, int> WindowPosition(const tk::Screen& screen) {
+  return {screen.left + (screen.width - kPlacedWidth * screen.scale) / 2,
+          screen.top + (screen.height - kPlacedHeight * screen.scale) / 2};
 }
 
 TPlayForm::TPlayForm(tk::Application& app)
@@ -52,8 +53,7 @@ void TPlayForm::ShowPaused(bool paused) {
 }
 
 void TPlayForm::FormCreate() {
-  const tk::ScreenSize screen = App().GetBackend().PrimaryScreen();
-  const auto [left, top] = WindowPosition(screen.width, screen.height);
+  const auto [left, top] = WindowPosition(App().GetBackend().PrimaryScreen());
   Left = left;
   Top = top;
   KeyTable.fill(0);

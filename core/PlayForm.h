@@ -8,16 +8,21 @@
 
 #include "Worm.h"
 #include "toolkit/Application.h"
+#include "toolkit/Backend.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/MediaPlayer.h"
 
-// Where the window goes on a screen of `width` x `height` pixels: (W - 728) / 2
-// and (H - 544) / 2, truncated toward zero. The constants are the outer size of
-// the original framed window, so the borderless one sits 4 px left of and 17 px
-// above the exact centre; players know the game in that place.
-std::pair<int, int> WindowPosition(int screenWidth, int screenHeight);
+// Where the window goes on the primary monitor `screen` of W x H pixels: its
+// top left corner plus (W - 728) / 2 and (H - 544) / 2, truncated toward zero.
+// The constants are the outer size of the original framed window, so the
+// borderless one sits 4 px left of and 17 px above the exact centre; players
+// know the game in that place. On a scaled desktop the constants, like the
+// window, are `scale` times larger.
+constexpr int kPlacedWidth = 728;
+constexpr int kPlacedHeight = 544;
+std::pair<int, int> WindowPosition(const tk::Screen& screen);
 
 // Starts the tune again once it has played to its end; the first step of every
 // movement tick. The test is whether track 1 starts at 0, true whenever a tune

@@ -15,9 +15,16 @@
 
 namespace tk {
 
-struct ScreenSize {
+// The primary monitor as the window sees it, in screen pixels: its size, where
+// its top left corner lies on the desktop (not always at the desktop's origin:
+// another monitor may lie left of or above it), and the desktop's scale, the
+// screen pixels across and down that one client pixel of the window takes.
+struct Screen {
   int width = 0;
   int height = 0;
+  int left = 0;
+  int top = 0;
+  int scale = 1;
 };
 
 enum class Cursor { Default, HandPoint };
@@ -72,7 +79,7 @@ class Backend {
   virtual std::int64_t Now() = 0;
   // Moves a virtual clock to `ms`; a real clock ignores it.
   virtual void SetTime(std::int64_t /*ms*/) {}
-  virtual ScreenSize PrimaryScreen() = 0;
+  virtual Screen PrimaryScreen() = 0;
 
   // A modal box with an OK button; returns when it is closed, saying by what.
   // Key and mouse input that reached the window while the box was open is
@@ -81,8 +88,9 @@ class Backend {
   // Writes one line to the error log (standard error).
   virtual void LogError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-  // Creates the borderless window at `bounds` (screen coordinates, client size),
-  // shaped by `transparent` pixels of `surface`, and shows it.
+  // Creates the borderless window at `bounds` (its top left corner in screen
+  // pixels, its size in client pixels, which the window shows at the scale of
+  // PrimaryScreen), shaped by `transparent` pixels of `surface`, and shows it.
   virtual void OpenWindow(const std::string& title, const Rect& bounds, const Surface& surface,
                           Color transparent) = 0;
   // Shows `changed` of `surface` in the window; with `shapeChanged` the

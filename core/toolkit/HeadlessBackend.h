@@ -17,7 +17,7 @@ class HeadlessBackend : public Backend {
   };
 
   std::int64_t Now() override { return now_; }
-  ScreenSize PrimaryScreen() override { return screen_; }
+  Screen PrimaryScreen() override { return screen_; }
   BoxClosedBy ShowMessage(const std::string& title, const std::string& text) override {
     messages_.push_back({title, text});
     return boxClosedBy_;
@@ -47,7 +47,7 @@ class HeadlessBackend : public Backend {
   // Test controls.
   void Push(const Event& e) { pending_.push_back(e); }
   void SetTime(std::int64_t ms) override { now_ = ms; }
-  void SetScreen(ScreenSize s) { screen_ = s; }
+  void SetScreen(Screen s) { screen_ = s; }
   // Makes the next OpenAudio fail, as a machine without a sound card does.
   void SetAudioAvailable(bool available) { audioAvailable_ = available; }
   // Pulls `frames` stereo frames from the open audio output into `out`
@@ -73,7 +73,7 @@ class HeadlessBackend : public Backend {
  private:
   friend class HeadlessAudio;
   std::int64_t now_ = 0;
-  ScreenSize screen_{1024, 768};
+  Screen screen_{1024, 768};
   std::vector<Message> messages_;
   std::vector<std::string> log_;
   std::deque<Event> pending_;

@@ -142,10 +142,10 @@ struct Game {
   std::unique_ptr<tk::Application> app;
   F* form;
 
-  explicit Game(tk::ScreenSize screen = {1024, 768}, const std::string& title = "tolvar")
+  explicit Game(tk::Screen screen = {1024, 768}, const std::string& title = "tolvar")
       : Game(std::make_unique<tk::HeadlessBackend>(), screen, title) {}
   // On a headless backend of the test's own, one with a threaded audio output say.
-  explicit Game(std::unique_ptr<tk::HeadlessBackend> b, tk::ScreenSize screen = {1024, 768},
+  explicit Game(std::unique_ptr<tk::HeadlessBackend> b, tk::Screen screen = {1024, 768},
                 const std::string& title = "tolvar") {
     backend = b.get();
     backend->SetScreen(screen);

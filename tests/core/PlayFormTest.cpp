@@ -34,13 +34,35 @@ struct PlayFormTest : ::testing::Test {
   void SetUp() override { fixture::WriteGameFiles(); }
 };
 
-TEST(WindowPlacement, FollowsTheScreenSize) {
+TEST(WindowPlacement, FollowsThePrimaryMonitorAndTheDesktopsScale) {
+  // The monitor: size, top left corner on the desktop, scale.
   const struct {
-    int w, h, left, top;
-  } cases[] = {{1024, 768, 148, 112}, {640, 480, -44, -32},   {725, 544, -1, 0},
-               {727, 545, 0, 0},      {1920, 1080, 596, 268}, {0, 0, -364, -272}};
+    tk::Screen screen;
+    int left, top;
+  } cases[] = {
+      {{1024, 768}, 148, 112},
+      {{640, 480}, -44, -32},
+      {{725, 544}, -1, 0},
+      {{727, 545}, 0, 0},
+      {{1920, 1080}, 596, 268},
+      {{0, 0}, -364, -272},
+      // Right of a 1920 x 1080 laptop panel, and right of a 1280 x 1024 monitor.
+      {{2560, 1440, 1920, 0}, 2836, 448},
+      {{2560, 1440, 1280, 0}, 2196, 448},
+      // Below another monitor, and left of and above the desktop's origin.
+      {{1920, 1080, 0, 1080}, 596, 1348},
+      {{1024, 768, -1024, -100}, -876, 12},
+      // Scaled: the constants twice and three times as large, truncated the same.
+      {{3840, 2160, 0, 0, 2}, 1192, 536},
+      {{2560, 1440, 1920, 0, 2}, 2472, 176},
+      {{1455, 1087, 0, 0, 2}, 0, 0},
+      {{1453, 1085, 0, 0, 2}, -1, -1},
+      {{3840, 2160, 0, 0, 3}, 828, 264},
+  };
   for (const auto& c : cases) {
-    EXPECT_EQ(WindowPosition(c.w, c.h), std::make_pair(c.left, c.top)) << c.w << "x" << c.h;
+    const tk::Screen& s = c.screen;
+    EXPECT_EQ(WindowPosition(s), std::make_pair(c.left, c.top))
+        << s.width << "x" << s.height << " at " << s.left << "," << s.top << " scale " << s.scale;
   }
 }
 
@@ -49,8 +71,8 @@ TEST(WindowPlacement, FollowsTheScreenSize) {
 // the arena box. Each game's tests check its own controls.
 TEST_F(PlayFormTest, TheRealWindowTestsKnowTheWindowsSizePlaceAndArena) {
   const auto layout = fixture::RealWindowLayout(TOLVAR_SOURCE_DIR);
-  const std::set<std::string> shared = {"SCREEN_W", "SCREEN_H", "WIN_W", "WIN_H",
-                                        "WIN_X",    "WIN_Y",    "ARENA"};
+  const std::set<std::string> shared = {"SCREEN_W", "SCREEN_H", "WIN_W",    "WIN_H",   "WIN_X",
+                                        "WIN_Y",    "PLACED_W", "PLACED_H", "ARENA"};
   for (const auto& [name, value] : layout) {
     const bool known = shared.count(name) == 1 || name.rfind("TOLVAR_", 0) == 0 ||
                        name.rfind("TOLVARDUO_", 0) == 0;
@@ -64,10 +86,18 @@ TEST_F(PlayFormTest, TheRealWindowTestsKnowTheWindowsSizePlaceAndArena) {
   EXPECT_EQ(number("WIN_H"), tk::Form::kClientHeight);
   EXPECT_EQ(number("WIN_X"), g->Left);
   EXPECT_EQ(number("WIN_Y"), g->Top);
+  EXPECT_EQ(number("PLACED_W"), kPlacedWidth);
+  EXPECT_EQ(number("PLACED_H"), kPlacedHeight);
   EXPECT_EQ(fixture::LayoutRect(layout.at("ARENA")), g->Image1.Bounds());
 }
 
 TEST_F(PlayFormTest, StartUpPlacesTheWindowAndShowsTheStartPicture) {
+  {
+    // Where the backend says the primary monitor lies, at its scale.
+    fixture::Game<RecordingForm> g({2560, 1440, 1920, 0, 2});
+    EXPECT_EQ(g->Left, 2472);
+    EXPECT_EQ(g->Top, 176);
+  }
   fixture::Game<RecordingForm> g({640, 480});
   EXPECT_EQ(g->Left, -44);
   EXPECT_EQ(g->Top, -32);

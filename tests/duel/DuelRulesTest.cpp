@@ -29,7 +29,7 @@ struct Duel : ::testing::Test {
 
   void SetUp() override {
     fixture::WriteGameFiles();
-    game = std::make_unique<fixture::Game<duel::TForm1>>(tk::ScreenSize{1024, 768}, "tolvarduo");
+    game = std::make_unique<fixture::Game<duel::TForm1>>(tk::Screen{1024, 768}, "tolvarduo");
   }
   fixture::Game<duel::TForm1>& g() { return *game; }
   duel::TForm1& f() { return **game; }

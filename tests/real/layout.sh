@@ -14,6 +14,10 @@ WIN_W=720
 WIN_H=510
 WIN_X=148
 WIN_Y=112
+# The size that the rule centres on the primary monitor: the window's place is
+# its corner plus ((W - PLACED_W * scale) / 2, (H - PLACED_H * scale) / 2).
+PLACED_W=728
+PLACED_H=544
 
 # The arena box, the same in both games.
 ARENA="10 10 700 450"

@@ -42,6 +42,11 @@ if [ -n "$PROGRAM" ]; then
     printf -v "$name" '%s' "${!prefixed}"
   done < <(sed -n "s/^${PROGRAM^^}_\([A-Z0-9_]*\)=.*/\1/p" "$LAYOUT")
 fi
+# The window's client size, whatever the scale.
+CLIENT_W=$WIN_W
+CLIENT_H=$WIN_H
+# Screen pixels across and down that a client pixel takes (see use_scale).
+SCALE=1
 
 SKY="166 202 240"
 RED="255 0 0"
@@ -410,10 +415,13 @@ banner_see_through() {
   done
 }
 
-# Fingerprint of a picture file of the arena's size as the arena shows it: its exact
-# fuchsia pixels are see-through and show the root window.
+# Fingerprint of a picture file of the arena's size as the arena shows it at SCALE:
+# its exact fuchsia pixels are see-through and show the root window.
 picture_hash() {
-  convert "$1" -fill "rgb(${ROOT_COLOUR// /,})" -opaque "rgb(255,0,255)" -depth 8 rgb:- | md5sum | cut -d' ' -f1
+  local scaled=()
+  [ "$SCALE" = 1 ] || scaled=(-scale "$((100 * SCALE))%")
+  convert "$1" "${scaled[@]}" -fill "rgb(${ROOT_COLOUR// /,})" -opaque "rgb(255,0,255)" -depth 8 rgb:- |
+    md5sum | cut -d' ' -f1
 }
 
 # Waits until the arena (ARENA) shows picture $1; the last screenshot is left
@@ -426,7 +434,7 @@ wait_arena() {
 
 arena_shown() {
   shot "$ARENA_SHOT"
-  [ "$(region_hash "$ARENA_SHOT" $ARENA)" = "$ARENA_WANT" ]
+  [ "$(region_hash "$ARENA_SHOT" $(scaled "$ARENA"))" = "$ARENA_WANT" ]
 }
 
 # Client x of the first non-white pixel of picture $1 on client row $2,
@@ -468,4 +476,204 @@ open_error_box() {
   press space
   wait_until 10000 "no error box" box_open
   BOX=$(boxes | head -n1)
+}
+
+# --- Wayland: weston nested in the X server ---------------------------------
+
+# Starts weston on the whole screen, its output scaled by $1 (default 1): a
+# plain desktop of the root window's colour and no panel, so nothing on it
+# changes by itself (a clock) and no click that goes astray starts a program
+# (a launcher). Waits until it shows that desktop with its pointer in the
+# bottom right corner. Skips where weston or its X11 backend is missing.
+start_weston() {
+  local scale=${1:-1}
+  command -v weston >/dev/null 2>&1 || skip "weston is not installed"
+  [ -e /usr/lib/x86_64-linux-gnu/weston/x11-backend.so ] || ls /usr/lib/*/libweston-*/x11-backend.so >/dev/null 2>&1 ||
+    skip "weston has no X11 backend"
+  export XDG_RUNTIME_DIR=$TMP/wayland
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  rm -f "$XDG_RUNTIME_DIR/tolvar-wl"
+  cat >"$TMP/weston.ini" <<INI
+[core]
+idle-time=0
+[shell]
+panel-position=none
+background-color=0xff$(printf '%02x%02x%02x' $ROOT_COLOUR)
+startup-animation=none
+locking=false
+INI
+  # The output's size is counted in the desktop's units: the X window that
+  # shows it is $scale times larger, the whole screen.
+  weston --backend=x11-backend.so --socket=tolvar-wl --width=$((SCREEN_W / scale)) \
+    --height=$((SCREEN_H / scale)) --scale="$scale" --idle-time=0 --config="$TMP/weston.ini" \
+    >"$OUT_DIR/weston.log" 2>&1 &
+  WESTON_PID=$!
+  HELPER_PIDS+=("$WESTON_PID")
+  wait_until 10000 "weston did not start (see $OUT_DIR/weston.log)" weston_up
+  wait_until 10000 "weston does not show its plain desktop with the pointer in the corner" desktop_shown
+}
+
+weston_up() { [ -S "$XDG_RUNTIME_DIR/tolvar-wl" ]; }
+
+# Stops the weston that start_weston started, if any.
+stop_weston() {
+  local pid rest=()
+  [ -n "${WESTON_PID:-}" ] || return 0
+  stop_pid "$WESTON_PID"
+  for pid in "${HELPER_PIDS[@]}"; do
+    [ "$pid" = "$WESTON_PID" ] || rest+=("$pid")
+  done
+  HELPER_PIDS=("${rest[@]}")
+  WESTON_PID=
+}
+
+# Weston's X11 backend moves its pointer by the X pointer's steps, from where
+# it believes the pointer to be, and stops it at the edges of its output, so
+# the two need not agree. After a move to the top left corner and one to the
+# bottom right they do: both stand in that corner, off the game, where the
+# pointer that weston draws into its picture stays.
+park_pointer() {
+  xdotool mousemove 0 0 mousemove $((SCREEN_W - 1)) $((SCREEN_H - 1))
+}
+
+desktop_shown() {
+  local n
+  park_pointer
+  shot desktop
+  # The whole screen but the corner's 32 x 32 pixels, in client coordinates.
+  n=$(($(count_other desktop $((-WIN_X)) $((-WIN_Y)) $SCREEN_W $((SCREEN_H - 32)) "$ROOT_COLOUR") +
+    $(count_other desktop $((-WIN_X)) $((SCREEN_H - 32 - WIN_Y)) $((SCREEN_W - 32)) 32 "$ROOT_COLOUR")))
+  WHY="$n pixels of another colour"
+  [ "$n" -eq 0 ]
+}
+
+# Runs $PROGRAM on weston with SDL's Wayland driver, and finds its window.
+start_wayland_program() {
+  (cd "$WORK" && exec env -u DISPLAY WAYLAND_DISPLAY=tolvar-wl SDL_VIDEODRIVER=wayland \
+    SDL_AUDIODRIVER=dummy "$BIN_DIR/$PROGRAM") >"$OUT_DIR/$PROGRAM.log" 2>&1 &
+  PROG_PID=$!
+  # Weston places the window: its top left corner is the first pixel of the
+  # sky-blue border, and everything is measured from there.
+  wait_until 10000 "the game window did not appear on Wayland" wayland_window_found
+  read -r WIN_X WIN_Y <<<"$WAYLAND_WINDOW"
+  note "the window lies at $WIN_X, $WIN_Y"
+}
+
+wayland_window_found() {
+  ! program_ended || { wait_exit 1000; fail "$PROGRAM ended with exit code $PROG_RC"; }
+  shot screen
+  WAYLAND_WINDOW=$(od -An -v -tu1 -w3 "$OUT_DIR/screen.rgb" | awk -v w=$SCREEN_W -v c="$SKY" '
+    $1 " " $2 " " $3 == c && !done { i = NR - 1; print i % w, int(i / w); done = 1 }')
+  [ -n "$WAYLAND_WINDOW" ]
+}
+
+# --- Scaled desktops ---------------------------------------------------------
+# The window shows each client pixel as SCALE x SCALE screen pixels.
+
+# Rectangle $1 ("LEFT TOP WIDTH HEIGHT" in client pixels) in screen pixels
+# of the window at SCALE.
+scaled() {
+  local v out=()
+  for v in $1; do out+=($((v * SCALE))); done
+  echo "${out[*]}"
+}
+
+# Sets the window's size, the lives field and SCALE for scale $1.
+use_scale() {
+  SCALE=$1
+  WIN_W=$((CLIENT_W * SCALE))
+  WIN_H=$((CLIENT_H * SCALE))
+  LIVES=$(scaled "$TOLVAR_LIVES")
+}
+
+# Where the rule places the window, at SCALE, on a monitor of $1 x $2 pixels
+# whose top left corner is ($3, $4): "X Y".
+placed_at() {
+  echo "$(($3 + ($1 - PLACED_W * SCALE) / 2)) $(($4 + ($2 - PLACED_H * SCALE) / 2))"
+}
+
+# The middle of client rectangle $1, as "X Y".
+centre() {
+  local x y w h
+  read -r x y w h <<<"$1"
+  echo "$((x + w / 2)) $((y + h / 2))"
+}
+
+# Clicks client point ($1, $2) of the game window, then parks the pointer in
+# the screen's bottom right corner, off the window, so that no screenshot
+# depends on where it was.
+click_client() {
+  xdotool mousemove $((WIN_X + $1 * SCALE)) $((WIN_Y + $2 * SCALE)) click 1
+  park_pointer
+}
+
+# Whether PNG $1 is PNG $2 with each pixel doubled; WHY says how many differ.
+doubled() {
+  local n
+  n=$(convert "$2" -scale 200% png:- | compare -metric AE - "$1" null: 2>&1) || true
+  WHY="$n pixels differ"
+  [ "$n" = 0 ]
+}
+
+# Whether the game window in a fresh screenshot $1 (kept as $1.png) is PNG $2
+# doubled.
+window_doubled() {
+  shot "$1"
+  keep "$1"
+  doubled "$OUT_DIR/$1.png" "$2"
+}
+
+# PNG $1 of the window at scale $2 without its clock and score fields, which
+# count real seconds, as PNG $3.
+without_counters() {
+  local draw=() rect x y w h
+  for rect in "$TOLVAR_CLOCK" "$TOLVAR_SCORE"; do
+    read -r x y w h <<<"$rect"
+    draw+=(-draw "rectangle $((x * $2)),$((y * $2)) $(((x + w) * $2 - 1)),$(((y + h) * $2 - 1))")
+  done
+  convert "$1" -fill black "${draw[@]}" "$3"
+}
+
+lost_game_doubled() {
+  shot over2
+  keep over2
+  without_counters "$OUT_DIR/over2.png" 2 "$TMP/over2.png"
+  doubled "$TMP/over2.png" "$TMP/over1.png"
+}
+
+# Plays one game of tolvar at SCALE and loses it: "$@" starts the program and
+# finds its window. At scale 1 the start, a new game begun by a click on NOVÁ
+# HRA and the lost game with its banner are kept as start1, new-game1 and
+# over1; at scale 2 each must be that picture with every pixel doubled, the
+# clock and the score aside, which count real seconds. The pointer is parked
+# between steps, where it cannot cover the window.
+scaled_game() {
+  "$@"
+  if [ "$SCALE" = 1 ]; then
+    wait_arena Start.bmp start1 5000
+    keep start1
+  else
+    wait_until 5000 "the start is not the one at scale 1 doubled" window_doubled start2 "$OUT_DIR/start1.png"
+  fi
+  click_client $(centre "$TOLVAR_NEW_GAME") # NOVÁ HRA
+  if [ "$SCALE" = 1 ]; then
+    wait_arena Level01.bmp new-game1 5000
+    keep new-game1
+  else
+    wait_until 5000 "a click on NOVÁ HRA does not show the new game at scale 1 doubled" \
+      window_doubled new-game2 "$OUT_DIR/new-game1.png"
+  fi
+  crash_round 1 "new-game$SCALE"
+  crash_round 2 crash1
+  crash_round 3 crash2
+  if [ "$SCALE" = 1 ]; then
+    wait_until 5000 "the banner does not stand with see-through letters" \
+      banner_see_through over1 "$ROOT_COLOUR"
+    keep over1
+    without_counters "$OUT_DIR/over1.png" 1 "$TMP/over1.png"
+  else
+    wait_until 5000 "the lost game is not the one at scale 1 doubled" lost_game_doubled
+  fi
+  quit_with_escape
 }

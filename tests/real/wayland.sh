@@ -5,65 +5,10 @@
 # the desktop through their letters, and Esc ends the program.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
-command -v weston >/dev/null 2>&1 || skip "weston is not installed"
-[ -e /usr/lib/x86_64-linux-gnu/weston/x11-backend.so ] || ls /usr/lib/*/libweston-*/x11-backend.so >/dev/null 2>&1 ||
-  skip "weston has no X11 backend"
-
 start_xvfb
-export XDG_RUNTIME_DIR=$TMP/wayland
-mkdir -p "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-# A plain desktop of the root window's colour and no panel: nothing on it
-# changes by itself (a clock), and no click that goes astray starts a program
-# (a launcher).
-cat >"$TMP/weston.ini" <<INI
-[core]
-idle-time=0
-[shell]
-panel-position=none
-background-color=0xff$(printf '%02x%02x%02x' $ROOT_COLOUR)
-startup-animation=none
-locking=false
-INI
-weston --backend=x11-backend.so --socket=tolvar-wl --width=$SCREEN_W --height=$SCREEN_H \
-  --idle-time=0 --config="$TMP/weston.ini" >"$OUT_DIR/weston.log" 2>&1 &
-HELPER_PIDS+=($!)
-weston_up() { [ -S "$XDG_RUNTIME_DIR/tolvar-wl" ]; }
-wait_until 10000 "weston did not start (see $OUT_DIR/weston.log)" weston_up
-# Weston's X11 backend moves its pointer by the X pointer's steps, from where
-# it believes the pointer to be, and stops it at the edges of its output, so
-# the two need not agree. After a move to the top left corner and one to the
-# bottom right they do: both stand in that corner, off the game, where the
-# pointer that weston draws into its picture stays.
-desktop_shown() {
-  local n
-  xdotool mousemove 0 0 mousemove $((SCREEN_W - 1)) $((SCREEN_H - 1))
-  shot desktop
-  # The whole screen but the corner's 32 x 32 pixels, in client coordinates.
-  n=$(($(count_other desktop $((-WIN_X)) $((-WIN_Y)) $SCREEN_W $((SCREEN_H - 32)) "$ROOT_COLOUR") +
-    $(count_other desktop $((-WIN_X)) $((SCREEN_H - 32 - WIN_Y)) $((SCREEN_W - 32)) 32 "$ROOT_COLOUR")))
-  WHY="$n pixels of another colour"
-  [ "$n" -eq 0 ]
-}
-wait_until 10000 "weston does not show its plain desktop with the pointer in the corner" desktop_shown
-
+start_weston
 prepare_workdir
-(cd "$WORK" && env -u DISPLAY WAYLAND_DISPLAY=tolvar-wl SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
-  "$BIN_DIR/$PROGRAM") >"$OUT_DIR/$PROGRAM.log" 2>&1 &
-PROG_PID=$!
-
-# Weston places the window: find its top left corner, the first pixel of the
-# sky-blue border, and measure everything from there.
-window_found() {
-  ! program_ended || { wait_exit 1000; fail "$PROGRAM ended with exit code $PROG_RC"; }
-  shot screen
-  found=$(od -An -v -tu1 -w3 "$OUT_DIR/screen.rgb" | awk -v w=$SCREEN_W -v c="$SKY" '
-    $1 " " $2 " " $3 == c && !done { i = NR - 1; print i % w, int(i / w); done = 1 }')
-  [ -n "$found" ]
-}
-wait_until 10000 "the game window did not appear on Wayland" window_found
-read -r WIN_X WIN_Y <<<"$found"
-note "the window lies at $WIN_X, $WIN_Y"
+start_wayland_program
 wait_arena Start.bmp start 5000
 keep start
 

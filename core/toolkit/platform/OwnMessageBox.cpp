@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "toolkit/DesktopScale.h"
 #include "toolkit/Errors.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/platform/WindowPixels.h"
@@ -32,17 +33,17 @@ Uint32 TargetWindow(const SDL_Event& e) {
 
 BoxClosedBy ShowOwnMessageBox(const std::string& title, const std::string& text,
                               SDL_Window* parent, const std::function<void()>& redrawParent,
-                              AudioWatch& audio) {
+                              AudioWatch& audio, int scale) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return BoxClosedBy::Player;
   MessageBoxPicture box(text);
   const Surface& pic = box.Pixels();
-  SDL_Window* w =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic.Width(),
-                       pic.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
+  SDL_Window* w = SDL_CreateWindow(
+      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic.Width() * scale,
+      pic.Height() * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP | HighDensityFlag());
   if (!w) return BoxClosedBy::Player;
   WindowPixels pixels;
   try {
-    pixels.Attach(w, pic.Width(), pic.Height(), std::nullopt);
+    pixels.Attach(w, pic.Width(), pic.Height(), std::nullopt, scale);
   } catch (const Exception&) {
     SDL_DestroyWindow(w);
     return BoxClosedBy::Player;  // the message is on stderr already
@@ -92,7 +93,8 @@ BoxClosedBy ShowOwnMessageBox(const std::string& title, const std::string& text,
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT && ok.Contains(e.button.x, e.button.y)) {
+        if (e.button.button == SDL_BUTTON_LEFT &&
+            ok.Contains(ClientCoordinate(e.button.x, scale), ClientCoordinate(e.button.y, scale))) {
           pressed = true;
           box.PressOk(true);
           pixels.Show(pic, ok);
@@ -103,7 +105,10 @@ BoxClosedBy ShowOwnMessageBox(const std::string& title, const std::string& text,
           pressed = false;
           box.PressOk(false);
           pixels.Show(pic, ok);
-          if (ok.Contains(e.button.x, e.button.y)) open = false;
+          if (ok.Contains(ClientCoordinate(e.button.x, scale),
+                          ClientCoordinate(e.button.y, scale))) {
+            open = false;
+          }
         }
         break;
       case SDL_WINDOWEVENT:

@@ -18,10 +18,12 @@ namespace tk {
 // Space, Esc, the button or the window's close box; returns once it is
 // closed. Events of the game window `parent` (may be null) wait meanwhile,
 // except that `redrawParent` runs when it is uncovered, and `audio` goes on
-// watching the sound output. A request to end the program (SDL's quit event:
-// SIGTERM, SIGINT, SIGHUP; the game window's close request or its
+// watching the sound output. The box is drawn at the desktop's `scale`, as
+// the game window is (see WindowPixels). A request to end the program (SDL's
+// quit event: SIGTERM, SIGINT, SIGHUP; the game window's close request or its
 // destruction) closes the box at once and is returned.
-BoxClosedBy ShowOwnMessageBox(const std::string& title, const std::string& text, SDL_Window* parent,
-                       const std::function<void()>& redrawParent, AudioWatch& audio);
+BoxClosedBy ShowOwnMessageBox(const std::string& title, const std::string& text,
+                              SDL_Window* parent, const std::function<void()>& redrawParent,
+                              AudioWatch& audio, int scale = 1);
 
 }  // namespace tk

@@ -10,8 +10,11 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "toolkit/DesktopScale.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Form.h"
 #include "toolkit/StartTrace.h"
 #include "toolkit/platform/OwnMessageBox.h"
 #include "toolkit/platform/SdlAudio.h"
@@ -56,10 +59,12 @@ class SdlBackend : public Backend {
 
   std::int64_t Now() override { return static_cast<std::int64_t>(SDL_GetTicks64()); }
 
-  ScreenSize PrimaryScreen() override {
+  // SDL lists the RandR primary output first on X11, and the first output
+  // when none is primary.
+  Screen PrimaryScreen() override {
     SDL_Rect r{};
     if (SDL_GetDisplayBounds(0, &r) != 0) return {0, 0};
-    return {r.w, r.h};
+    return {r.w, r.h, r.x, r.y, Scale()};
   }
 
   // False on SDL's dummy and offscreen drivers: a box there would wait for an
@@ -76,8 +81,14 @@ class SdlBackend : public Backend {
   // a process of its own on X11 and Wayland that waits for its OK and stays
   // on the screen when the game is killed.
   BoxClosedBy ShowMessage(const std::string& title, const std::string& text) override {
+    // A box belongs to the game window once the player can see it; the
+    // window made early to learn the scale (see Scale) is not yet.
+    SDL_Window* parent = shown_ ? window_ : nullptr;
     BoxClosedBy by = BoxClosedBy::Player;
-    if (HasScreen()) by = ShowOwnMessageBox(title, text, window_, [this] { RedrawWindow(); }, audio_);
+    if (HasScreen()) {
+      by = ShowOwnMessageBox(title, text, parent, [this] { RedrawWindow(); }, audio_,
+                             Scale(/*mayMakeWindow=*/false));
+    }
     // The box is modal: keys and clicks that reached the game window while it
     // was open (the window may keep the focus) must not run afterwards.
     SDL_PumpEvents();
@@ -89,39 +100,22 @@ class SdlBackend : public Backend {
                   Color transparent) override {
     transparent_ = transparent;
     StartTraceSpan span("open_window");
-    const auto create = [&](auto createWindow) {
-      return createWindow(title.c_str(), bounds.left, bounds.top, bounds.width, bounds.height,
-                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
-    };
-    // On Xwayland the window's holes show the desktop only if it has alpha
-    // (see X11Window.h); a window without it still plays.
-    if (const std::string visual = XwaylandAlphaVisual(); !visual.empty()) {
-      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
-      window_ = create(SDL_CreateShapedWindow);
-      SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
-    }
-    if (!window_) window_ = create(SDL_CreateShapedWindow);
-    shaped_ = window_ != nullptr;
-    if (!window_) {
-      // Without shape support the window still works; banners then show their
-      // letters in the key colour instead of as holes.
-      window_ = create(SDL_CreateWindow);
-    }
+    const int scale = Scale();
+    MakeWindow(bounds.width * scale, bounds.height * scale);
     if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
-    WatchX11Window(window_);
-    SetIcon();
-    StartTraceMark("window_created");
+    SDL_SetWindowTitle(window_, title.c_str());
     // A window without see-through pixels needs no shape yet: a shaped window
     // is a plain rectangle until it is given one.
     if (shaped_ && HasHoles(surface)) UpdateShape(surface);
     StartTraceMark("shape_set");
     SDL_SetWindowPosition(window_, bounds.left, bounds.top);  // SDL made it off the screen
     pixels_.Attach(window_, bounds.width, bounds.height,
-                   shaped_ ? std::nullopt : std::optional<Color>(transparent));
+                   shaped_ ? std::nullopt : std::optional<Color>(transparent), scale);
     surface_ = &surface;
     pixels_.Prepare(surface);
     StartTraceMark("before_show");
     SDL_ShowWindow(window_);
+    shown_ = true;
     StartTraceMark("shown");
     SDL_SetWindowPosition(window_, bounds.left, bounds.top);
     SDL_RaiseWindow(window_);
@@ -177,6 +171,67 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // Screen pixels a client pixel, across and down, of the window's own
+  // pixels: the desktop's factor on X11 (Xft.dpi), read once. 1 elsewhere:
+  // on Wayland the compositor counts in the desktop's units and the window's
+  // renderer fills the pixels it is given (HighDensityFlag).
+  //
+  // Xlib holds the X server's resource database, Xft.dpi in it, from the
+  // moment SDL connected, but SDL's connection is to be had only through a
+  // window: the game window is made here, hidden, at the size of scale 1. No
+  // request more than before goes to the server for it.
+  //
+  // A box shown before the game window exists (a start that fails) asks with
+  // `mayMakeWindow` false: the scale then comes over a connection of its own,
+  // and a failed start makes no game window at all.
+  int Scale(bool mayMakeWindow = true) {
+    if (scale_ != 0) return scale_;
+    scale_ = 1;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return scale_;
+    if (!window_ && mayMakeWindow) MakeWindow(Form::kClientWidth, Form::kClientHeight);
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(0, &r) == 0) scale_ = ScaleForDpi(XftDpi(window_), r.w, r.h);
+    return scale_;
+  }
+
+  // Makes the game window, hidden, `width` x `height` screen pixels, without
+  // a title yet; shaped where the video driver can. Leaves window_ null when
+  // it cannot be made. A window made before at another size (see Scale) is
+  // made again: SDL 2.32 leaves a window that was never shown at its first
+  // size when asked for another.
+  void MakeWindow(int width, int height) {
+    if (window_) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window_, &w, &h);
+      if (w == width && h == height) return;
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+    const auto create = [&](auto createWindow) {
+      return createWindow(nullptr, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | HighDensityFlag());
+    };
+    // On Xwayland the window's holes show the desktop only if it has alpha
+    // (see X11Window.h); a window without it still plays.
+    if (const std::string visual = XwaylandAlphaVisual(); !visual.empty()) {
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
+      window_ = create(SDL_CreateShapedWindow);
+      SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    }
+    if (!window_) window_ = create(SDL_CreateShapedWindow);
+    shaped_ = window_ != nullptr;
+    if (!window_) {
+      // Without shape support the window still works; banners then show their
+      // letters in the key colour instead of as holes.
+      window_ = create(SDL_CreateWindow);
+    }
+    if (!window_) return;
+    WatchX11Window(window_);
+    SetIcon();
+    StartTraceMark("window_created");
+  }
+
   // The game window's last picture again, as when it is uncovered.
   void RedrawWindow() {
     if (window_ && surface_) pixels_.Show(*surface_, surface_->Bounds());
@@ -197,13 +252,13 @@ class SdlBackend : public Backend {
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT) return false;
         out.kind = e.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown : EventKind::MouseUp;
-        out.x = e.button.x;
-        out.y = e.button.y;
+        out.x = ClientCoordinate(e.button.x, Scale());
+        out.y = ClientCoordinate(e.button.y, Scale());
         return true;
       case SDL_MOUSEMOTION:
         out.kind = EventKind::MouseMove;
-        out.x = e.motion.x;
-        out.y = e.motion.y;
+        out.x = ClientCoordinate(e.motion.x, Scale());
+        out.y = ClientCoordinate(e.motion.y, Scale());
         return true;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
@@ -248,9 +303,9 @@ class SdlBackend : public Backend {
     hangUpHandled_ = sigaction(SIGHUP, &asTerm, nullptr) == 0;
   }
 
-  // The window's shape as SDL takes it: one byte a pixel, 1 where the window
-  // is see-through. A quarter of the memory of a colour surface, which the
-  // window's start would otherwise have to touch.
+  // The window's shape as SDL takes it: one byte a screen pixel, 1 where the
+  // window is see-through. A quarter of the memory of a colour surface, which
+  // the window's start would otherwise have to touch.
   static SDL_Surface* CreateShapeSurface(int width, int height) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
     if (!s) return nullptr;
@@ -271,16 +326,29 @@ class SdlBackend : public Backend {
   }
 
   void UpdateShape(const Surface& surface) {
-    if (!shape_) shape_ = CreateShapeSurface(surface.Width(), surface.Height());
+    const int scale = Scale();
+    if (!shape_) shape_ = CreateShapeSurface(surface.Width() * scale, surface.Height() * scale);
     if (!shape_) return;
     StartTraceSpan span("shape");
+    // At a larger scale the shape of the client pixels is made first, then
+    // each of its pixels repeated.
+    if (scale != 1 && clientShape_.empty()) {
+      clientShape_.resize(static_cast<std::size_t>(surface.Width()) * surface.Height());
+    }
     SDL_LockSurface(shape_);
+    std::uint8_t* shape =
+        scale == 1 ? static_cast<std::uint8_t*>(shape_->pixels) : clientShape_.data();
+    const int pitch = scale == 1 ? shape_->pitch : surface.Width();
     const std::uint8_t* p = surface.Data();
     for (int y = 0; y < surface.Height(); ++y) {
-      auto* row = static_cast<std::uint8_t*>(shape_->pixels) + y * shape_->pitch;
+      auto* row = shape + y * pitch;
       for (int x = 0; x < surface.Width(); ++x, p += 3) {
         row[x] = IsColour(p, transparent_);
       }
+    }
+    if (scale != 1) {
+      ScalePixels(shape, pitch, static_cast<std::uint8_t*>(shape_->pixels), shape_->pitch, 1,
+                  surface.Bounds(), scale);
     }
     SDL_UnlockSurface(shape_);
     SDL_WindowShapeMode mode{};
@@ -311,9 +379,12 @@ class SdlBackend : public Backend {
   Icon icon_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* shape_ = nullptr;
+  std::vector<std::uint8_t> clientShape_;  // above scale 1: the shape in client pixels
+  int scale_ = 0;                          // Scale(); 0 until it is read
   WindowPixels pixels_;
   const Surface* surface_ = nullptr;  // the form's pixels, last shown
   bool shaped_ = false;
+  bool shown_ = false;     // OpenWindow has shown the window
   bool hadShape_ = false;  // SDL_SetWindowShape has been called
   Color transparent_ = clFuchsia;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};

@@ -6,16 +6,23 @@
 
 #include <string>
 
+#include "toolkit/DesktopScale.h"
 #include "toolkit/Errors.h"
 
 namespace tk {
 
+Uint32 HighDensityFlag() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && SDL_strcmp(driver, "wayland") == 0 ? SDL_WINDOW_ALLOW_HIGHDPI : 0;
+}
+
 void WindowPixels::Attach(SDL_Window* window, int width, int height,
-                          std::optional<Color> transparent) {
+                          std::optional<Color> transparent, int scale) {
   Detach();
   window_ = window;
   width_ = width;
   height_ = height;
+  scale_ = scale;
   transparent_ = transparent;
   if (SDL_GetWindowSurface(window_) != nullptr) return;
   const std::string surfaceError = SDL_GetError();
@@ -32,6 +39,8 @@ void WindowPixels::Attach(SDL_Window* window, int width, int height,
                     "): " + (why.empty() ? surfaceError : why));
   }
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // alpha goes to the compositor
+  // Whole blocks of screen pixels on a scaled output, as sharp as at scale 1.
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   argb_.assign(static_cast<std::size_t>(width) * height, 0);
 }
 
@@ -39,9 +48,11 @@ void WindowPixels::Detach() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (source_) SDL_FreeSurface(source_);
+  if (converted_) SDL_FreeSurface(converted_);
   texture_ = nullptr;
   renderer_ = nullptr;
   source_ = nullptr;
+  converted_ = nullptr;
   window_ = nullptr;
 }
 
@@ -52,7 +63,7 @@ void WindowPixels::Show(const Surface& surface, const Rect& area) {
     return;
   }
   if (!Copy(surface, area)) return;
-  SDL_Rect r{area.left, area.top, area.width, area.height};
+  SDL_Rect r{area.left * scale_, area.top * scale_, area.width * scale_, area.height * scale_};
   SDL_UpdateWindowSurfaceRects(window_, &r, 1);
 }
 
@@ -85,9 +96,34 @@ bool WindowPixels::Copy(const Surface& surface, const Rect& area) {
                                                  surface.Pitch(), SDL_PIXELFORMAT_RGB24);
     if (!source_) return false;
   }
+  if (scale_ != 1) return CopyScaled(ws, area);
   SDL_Rect r{area.left, area.top, area.width, area.height};
   SDL_Rect d = r;
   return SDL_BlitSurface(source_, &r, ws, &d) == 0;
+}
+
+// Copies `area` of the form's pixels into the window's own, `scale_` times
+// larger: SDL converts them to the window's format, then each is repeated.
+bool WindowPixels::CopyScaled(SDL_Surface* ws, const Rect& wanted) {
+  if (!converted_ || converted_->format->format != ws->format->format) {
+    if (converted_) SDL_FreeSurface(converted_);
+    converted_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, ws->format->BitsPerPixel,
+                                                ws->format->format);
+    if (!converted_) return false;
+  }
+  // Only what both hold: the window may have been given another size.
+  const Rect area =
+      wanted.Intersect({0, 0, width_, height_}).Intersect({0, 0, ws->w / scale_, ws->h / scale_});
+  if (area.Empty()) return true;
+  SDL_Rect r{area.left, area.top, area.width, area.height};
+  SDL_Rect d = r;
+  if (SDL_BlitSurface(source_, &r, converted_, &d) != 0) return false;
+  if (SDL_LockSurface(ws) != 0) return false;
+  ScalePixels(static_cast<const std::uint8_t*>(converted_->pixels), converted_->pitch,
+              static_cast<std::uint8_t*>(ws->pixels), ws->pitch, ws->format->BytesPerPixel, area,
+              scale_);
+  SDL_UnlockSurface(ws);
+  return true;
 }
 
 void WindowPixels::ShowThroughRenderer(const Surface& surface, const Rect& wanted) {

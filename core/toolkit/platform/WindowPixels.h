@@ -4,6 +4,12 @@
 // a renderer draws a texture; there the see-through colour becomes transparent
 // pixels, as Wayland windows have no shape. A window that can be drawn neither
 // way is an error, never a silent blank window.
+//
+// On a scaled desktop each client pixel is shown as a block of screen pixels,
+// never smoothed. On X11 the window is made larger by the desktop's factor and
+// its own pixels are written at that size. On Wayland the window asks for the
+// output's density (HighDensityFlag) and the renderer fills its pixels, however
+// many the compositor gives it, from the texture of client pixels.
 #pragma once
 
 #include <SDL_render.h>
@@ -22,6 +28,11 @@ namespace tk {
 // Whether the RGB pixel at `p` is of colour `c`.
 inline bool IsColour(const std::uint8_t* p, Color c) { return Color{p[0], p[1], p[2]} == c; }
 
+// The flag for SDL_CreateWindow that gives a window the pixels of its output
+// where the video driver counts window sizes and mouse positions in the
+// desktop's units and scales them itself (Wayland); 0 elsewhere.
+Uint32 HighDensityFlag();
+
 class WindowPixels {
  public:
   WindowPixels() = default;
@@ -29,10 +40,13 @@ class WindowPixels {
   WindowPixels& operator=(const WindowPixels&) = delete;
   ~WindowPixels() { Detach(); }
 
-  // Draws into `window`, of `width` × `height` pixels, from now on; pixels of
-  // colour `transparent` become see-through where a renderer draws. Throws
+  // Draws into `window`, of `width` × `height` client pixels, from now on;
+  // pixels of colour `transparent` become see-through where a renderer draws.
+  // Where the window's own pixels are written, each client pixel takes
+  // `scale` x `scale` of them, and the window is made that much larger. Throws
   // Exception when the window cannot be drawn.
-  void Attach(SDL_Window* window, int width, int height, std::optional<Color> transparent);
+  void Attach(SDL_Window* window, int width, int height, std::optional<Color> transparent,
+              int scale = 1);
   void Detach();
 
   // Shows `area` of `surface` (of the attached size) in the window.
@@ -47,13 +61,18 @@ class WindowPixels {
 
  private:
   bool Copy(const Surface& surface, const Rect& area);
+  bool CopyScaled(SDL_Surface* windowSurface, const Rect& area);
   void ShowThroughRenderer(const Surface& surface, const Rect& wanted);
 
   SDL_Window* window_ = nullptr;
   int width_ = 0;
   int height_ = 0;
+  int scale_ = 1;
   std::optional<Color> transparent_;
   SDL_Surface* source_ = nullptr;
+  // Above scale 1: the client pixels in the window's format, each then
+  // repeated into the window's own.
+  SDL_Surface* converted_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::vector<std::uint32_t> argb_;

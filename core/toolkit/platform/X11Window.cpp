@@ -1,14 +1,16 @@
-// The game window's X11 parts that SDL does not offer: its visual on Xwayland
-// and its input shape.
+// The game window's X11 parts that SDL does not offer: its visual on Xwayland,
+// the desktop's dots per inch and its input shape.
 #include "toolkit/platform/X11Window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "toolkit/StartTrace.h"
 
@@ -35,6 +37,44 @@ std::string XwaylandAlphaVisual() {
   }
   XCloseDisplay(display);
   return id;
+}
+
+namespace {
+
+// Xft.dpi from the resource database that Xlib read when `display` connected.
+double XftDpiOf(Display* display) {
+  const char* text = XResourceManagerString(display);
+  if (text == nullptr) return 0;
+  // Looked up as Xft itself looks it up through XGetDefault, so that "*dpi"
+  // and the like count as they do for every other program.
+  XrmInitialize();
+  const XrmDatabase db = XrmGetStringDatabase(text);
+  if (db == nullptr) return 0;
+  double dpi = 0;
+  char* type = nullptr;
+  XrmValue value{};
+  if (XrmGetResource(db, "Xft.dpi", "Program.Name", &type, &value) && value.addr != nullptr) {
+    dpi = std::strtod(value.addr, nullptr);
+  }
+  XrmDestroyDatabase(db);
+  return dpi;
+}
+
+}  // namespace
+
+double XftDpi(SDL_Window* window) {
+  if (window == nullptr) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 0;
+    const double dpi = XftDpiOf(display);
+    XCloseDisplay(display);
+    return dpi;
+  }
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return 0;
+  // Nothing crosses SDL's connection for it.
+  return XftDpiOf(wm.info.x11.display);
 }
 
 void MatchInputShape(SDL_Window* window) {

@@ -1,7 +1,7 @@
 // What the window needs of X11 itself, beyond SDL's shaped windows: a visual
-// with alpha on Xwayland, and an input shape with the holes of the bounding
-// one. Xlib's headers stay in X11Window.cpp; their macros (None, Bool,
-// Status) would otherwise reach the backend.
+// with alpha on Xwayland, the desktop's dots per inch, and an input shape with
+// the holes of the bounding one. Xlib's headers stay in X11Window.cpp; their
+// macros (None, Bool, Status) would otherwise reach the backend.
 #pragma once
 
 #include <SDL_video.h>
@@ -20,6 +20,14 @@ namespace tk {
 // there before (the arena that the banner covered). A window with alpha is
 // composited like any window one can see through, and its shape is honoured.
 std::string XwaylandAlphaVisual();
+
+// The desktop's dots per inch as the X desktop sets them for its programs:
+// the Xft.dpi resource of the X server's resource database, which the desktop
+// toolkits read to scale themselves. Read from what Xlib fetched when SDL
+// opened its connection, which `window` leads to; with no window, over a
+// connection of its own, which costs a round trip to the server. 0 when it is
+// not set or not a number, or where the window is not an X window.
+double XftDpi(SDL_Window* window);
 
 // Gives the window's X input shape the holes of its bounding shape: a click on
 // a see-through letter belongs to the window behind it. X servers already cut
