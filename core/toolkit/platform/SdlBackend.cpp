@@ -10,7 +10,6 @@
 #include <csignal>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "toolkit/DesktopScale.h"
 #include "toolkit/Errors.h"
@@ -20,6 +19,7 @@
 #include "toolkit/platform/SdlAudio.h"
 #include "toolkit/platform/SdlKeys.h"
 #include "toolkit/platform/WindowPixels.h"
+#include "toolkit/platform/WindowShape.h"
 #include "toolkit/platform/X11Destroyed.h"
 #include "toolkit/platform/X11Window.h"
 
@@ -50,7 +50,6 @@ class SdlBackend : public Backend {
     for (SDL_Cursor* c : cursors_) {
       if (c) SDL_FreeCursor(c);
     }
-    if (shape_) SDL_FreeSurface(shape_);
     pixels_.Detach();
     if (window_) SDL_DestroyWindow(window_);
     if (hangUpHandled_) std::signal(SIGHUP, SIG_DFL);
@@ -106,7 +105,9 @@ class SdlBackend : public Backend {
     SDL_SetWindowTitle(window_, title.c_str());
     // A window without see-through pixels needs no shape yet: a shaped window
     // is a plain rectangle until it is given one.
-    if (shaped_ && HasHoles(surface)) UpdateShape(surface);
+    if (shaped_ && WindowShape::HasHoles(surface, transparent_)) {
+      shape_.Update(window_, surface, transparent_, scale);
+    }
     StartTraceMark("shape_set");
     SDL_SetWindowPosition(window_, bounds.left, bounds.top);  // SDL made it off the screen
     pixels_.Attach(window_, bounds.width, bounds.height,
@@ -125,7 +126,7 @@ class SdlBackend : public Backend {
 
   void Present(const Surface& surface, const Rect& changed, bool shapeChanged) override {
     if (!window_) return;
-    if (shapeChanged && shaped_) UpdateShape(surface);
+    if (shapeChanged && shaped_) shape_.Update(window_, surface, transparent_, Scale());
     const Rect area = shapeChanged ? surface.Bounds() : changed;
     surface_ = &surface;
     pixels_.Show(surface, area);
@@ -303,68 +304,6 @@ class SdlBackend : public Backend {
     hangUpHandled_ = sigaction(SIGHUP, &asTerm, nullptr) == 0;
   }
 
-  // The window's shape as SDL takes it: one byte a screen pixel, 1 where the
-  // window is see-through. A quarter of the memory of a colour surface, which
-  // the window's start would otherwise have to touch.
-  static SDL_Surface* CreateShapeSurface(int width, int height) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
-    if (!s) return nullptr;
-    const SDL_Color colours[2] = {{0, 0, 0, 255}, {255, 0, 255, 255}};
-    if (SDL_SetPaletteColors(s->format->palette, colours, 0, 2) != 0) {
-      SDL_FreeSurface(s);
-      return nullptr;
-    }
-    return s;
-  }
-
-  bool HasHoles(const Surface& surface) const {
-    const std::uint8_t* end = surface.Data() + surface.Height() * surface.Pitch();
-    for (const std::uint8_t* p = surface.Data(); p != end; p += 3) {
-      if (IsColour(p, transparent_)) return true;
-    }
-    return false;
-  }
-
-  void UpdateShape(const Surface& surface) {
-    const int scale = Scale();
-    if (!shape_) shape_ = CreateShapeSurface(surface.Width() * scale, surface.Height() * scale);
-    if (!shape_) return;
-    StartTraceSpan span("shape");
-    // At a larger scale the shape of the client pixels is made first, then
-    // each of its pixels repeated.
-    if (scale != 1 && clientShape_.empty()) {
-      clientShape_.resize(static_cast<std::size_t>(surface.Width()) * surface.Height());
-    }
-    SDL_LockSurface(shape_);
-    std::uint8_t* shape =
-        scale == 1 ? static_cast<std::uint8_t*>(shape_->pixels) : clientShape_.data();
-    const int pitch = scale == 1 ? shape_->pitch : surface.Width();
-    const std::uint8_t* p = surface.Data();
-    for (int y = 0; y < surface.Height(); ++y) {
-      auto* row = shape + y * pitch;
-      for (int x = 0; x < surface.Width(); ++x, p += 3) {
-        row[x] = IsColour(p, transparent_);
-      }
-    }
-    if (scale != 1) {
-      ScalePixels(shape, pitch, static_cast<std::uint8_t*>(shape_->pixels), shape_->pitch, 1,
-                  surface.Bounds(), scale);
-    }
-    SDL_UnlockSurface(shape_);
-    SDL_WindowShapeMode mode{};
-    mode.mode = ShapeModeColorKey;
-    mode.parameters.colorKey = SDL_Color{255, 0, 255, 255};
-    // SDL's first shape call puts the window back where it was created; a
-    // window that is already on the screen, perhaps moved, stays where it is.
-    const bool keepPlace = !hadShape_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN);
-    int x = 0, y = 0;
-    if (keepPlace) SDL_GetWindowPosition(window_, &x, &y);
-    SDL_SetWindowShape(window_, shape_, &mode);
-    MatchInputShape(window_);
-    if (keepPlace) SDL_SetWindowPosition(window_, x, y);
-    hadShape_ = true;
-  }
-
   // The window manager's icon (_NET_WM_ICON on X11); SDL copies the pixels.
   void SetIcon() {
     if (!icon_.rgba || icon_.width <= 0 || icon_.height <= 0) return;
@@ -378,14 +317,12 @@ class SdlBackend : public Backend {
 
   Icon icon_;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* shape_ = nullptr;
-  std::vector<std::uint8_t> clientShape_;  // above scale 1: the shape in client pixels
+  WindowShape shape_;
   int scale_ = 0;                          // Scale(); 0 until it is read
   WindowPixels pixels_;
   const Surface* surface_ = nullptr;  // the form's pixels, last shown
   bool shaped_ = false;
   bool shown_ = false;     // OpenWindow has shown the window
-  bool hadShape_ = false;  // SDL_SetWindowShape has been called
   Color transparent_ = clFuchsia;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};
   AudioWatch audio_;  // the open sound output, if any
