@@ -15,6 +15,7 @@
 #include "toolkit/Errors.h"
 #include "toolkit/Form.h"
 #include "toolkit/StartTrace.h"
+#include "toolkit/platform/CursorTheme.h"
 #include "toolkit/platform/OwnMessageBox.h"
 #include "toolkit/platform/SdlAudio.h"
 #include "toolkit/platform/SdlKeys.h"
@@ -132,8 +133,10 @@ class SdlBackend : public Backend {
     pixels_.Show(surface, area);
   }
 
+  // Where the hand cannot be shown (see HandCursorAvailable), the arrow stays.
   void SetCursor(Cursor cursor) override {
-    const int i = cursor == Cursor::HandPoint ? 1 : 0;
+    if (cursor == Cursor::HandPoint && handAvailable_ < 0) handAvailable_ = HandCursorAvailable();
+    const int i = cursor == Cursor::HandPoint && handAvailable_ == 1 ? 1 : 0;
     if (!cursors_[i]) {
       cursors_[i] = SDL_CreateSystemCursor(i ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
     }
@@ -325,6 +328,7 @@ class SdlBackend : public Backend {
   bool shown_ = false;     // OpenWindow has shown the window
   Color transparent_ = clFuchsia;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};
+  int handAvailable_ = -1;  // HandCursorAvailable(); -1 until asked
   AudioWatch audio_;  // the open sound output, if any
   bool hangUpHandled_ = false;  // SIGHUP has SDL's SIGTERM handler
 };
