@@ -2,8 +2,10 @@
 // music, that keeps a 720 x 510 borderless window and every 20 ms changes a
 // 5 x 5 block (what a worm step changes) and shows it, on the same deadline
 // loop the toolkit uses (SDL_WaitEventTimeout until the next grid point, the
-// software window surface). A measuring tool only: the games reach SDL solely
-// through core/toolkit/platform/.
+// software window surface), with the audio stream of a game with music open
+// and playing silence (SilentStream.h): a round's CPU against it is what the
+// toolkit, the worm and the music's synthesis cost. A measuring tool only:
+// the games reach SDL solely through core/toolkit/platform/.
 //
 //   bare_sdl_loop [seconds]      (default 30)
 //
@@ -16,12 +18,17 @@
 #include <vector>
 
 #include "LoopProbe.h"
+#include "SilentStream.h"
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "bare_sdl_loop: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || bench::OpenSilentStream() == 0) {
+    std::fprintf(stderr, "bare_sdl_loop: no audio stream: %s\n", SDL_GetError());
     return 1;
   }
   SDL_Window* window = SDL_CreateWindow("bare_sdl_loop", 100, 100, 720, 510, SDL_WINDOW_BORDERLESS);

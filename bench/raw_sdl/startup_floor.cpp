@@ -11,31 +11,8 @@
 #include <SDL_shape.h>
 
 #include <cstdio>
-#include <cstring>
 
-namespace {
-
-void Silence(void*, Uint8* stream, int len) {
-  std::memset(stream, 0, static_cast<std::size_t>(len));
-}
-
-// The audio stream a game with music keeps open, in the games' format
-// (22050 Hz, float stereo, blocks of 512 frames, as kAudioBlockFrames in
-// core/toolkit/Backend.h; written out, as this program uses SDL alone),
-// playing silence; 0, with SDL's error, when none opens.
-SDL_AudioDeviceID OpenSilentStream() {
-  SDL_AudioSpec want{}, have{};
-  want.freq = 22050;
-  want.format = AUDIO_F32SYS;
-  want.channels = 2;
-  want.samples = 512;
-  want.callback = Silence;
-  const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (dev != 0) SDL_PauseAudioDevice(dev, 0);
-  return dev;
-}
-
-}  // namespace
+#include "SilentStream.h"
 
 int main() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -65,7 +42,7 @@ int main() {
     std::fprintf(stderr, "startup_floor: %s\n", SDL_GetError());
     return 1;
   }
-  const SDL_AudioDeviceID audio = OpenSilentStream();
+  const SDL_AudioDeviceID audio = bench::OpenSilentStream();
   if (audio == 0) {
     std::fprintf(stderr, "startup_floor: %s\n", SDL_GetError());
     return 1;
