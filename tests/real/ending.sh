@@ -14,12 +14,6 @@ case "$STATE" in round | box) ;; *) fail "state must be round or box, not \"$STA
 XPOKE=$BIN_DIR/xpoke
 [ -x "$XPOKE" ] || fail "$XPOKE is not built"
 
-# Whether the arena differs from screenshot new-game: the worm has moved.
-round_running() {
-  shot running
-  [ "$(region_hash running $ARENA)" != "$(region_hash new-game $ARENA)" ]
-}
-
 # Whether no window of the program is left on the screen.
 no_window_left() {
   local left
@@ -49,7 +43,8 @@ prepare() {
     press F2
     wait_arena Level01.bmp new-game 5000
     press space
-    wait_until 5000 "the round does not run" round_running
+    # The worm has moved: the arena differs from the new game's.
+    wait_until 5000 "the round does not run" hash_is running "$ARENA" not "$(region_hash new-game $ARENA)"
   fi
   # SDL's box was a process of its own: whatever the game has started must
   # end with it.
@@ -65,7 +60,8 @@ request_end() {
     close) "$XPOKE" close "$WIN" ;;
     destroy) xdotool windowclose "$WIN" ;;
   esac
-  # Polled finer than wait_until does: the time is reported.
+  # Polled finer than wait_until does, as the time is reported: the sleep is
+  # the pace of the polling, not a wait for anything.
   until program_ended; do
     [ $(($(now_ms) - start)) -lt 5000 ] || fail "$1 did not end $PROGRAM within 5 s ($STATE)"
     sleep 0.01

@@ -4,19 +4,6 @@
 # game window gets the focus back the worm still stands; P resumes the round.
 source "$(dirname "$0")/lib.sh" "$1" "$2" "$3" tolvar
 
-# Waits until client rectangle $2 of a fresh screenshot $1 hashes ($3 = is)
-# or does not hash ($3 = not) to $4; fails with message $5 after 10 s.
-wait_hash() {
-  wait_until 10000 "$5" hash_is "$@"
-}
-
-hash_is() {
-  local h
-  shot "$1"
-  h=$(region_hash "$1" $2)
-  if [ "$3" = is ]; then [ "$h" = "$4" ]; else [ "$h" != "$4" ]; fi
-}
-
 launch_game
 press F2
 wait_arena Level01.bmp new-game 5000

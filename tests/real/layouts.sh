@@ -32,13 +32,6 @@ left_row() {
   [ $((above + below)) -gt 0 ]
 }
 
-# Whether client rectangle $2 of a fresh screenshot $1 hashes differently
-# from $3.
-changed() {
-  shot "$1"
-  [ "$(region_hash "$1" $2)" != "$3" ]
-}
-
 start_xvfb
 setxkbmap "$KEYMAP" || fail "setxkbmap $KEYMAP failed"
 setxkbmap -query | grep -q "layout: *$KEYMAP\$" || fail "the layout is not $KEYMAP: $(setxkbmap -query)"
@@ -56,7 +49,7 @@ score_before=$(region_hash new-game $SCORE)
 "$XPOKE" keydown $BLUE_KEY
 "$XPOKE" keydown $RED_KEY
 press Return
-wait_until 25000 "no crash" changed crash "$SCORE" "$score_before"
+wait_until 25000 "no crash" hash_is crash "$SCORE" not "$score_before"
 "$XPOKE" keyup $BLUE_KEY
 "$XPOKE" keyup $RED_KEY
 keep crash
@@ -66,15 +59,15 @@ left_row crash "$RED" || fail "the red worm did not turn while keypad key $RED_K
 # P pauses and resumes a round under $KEYMAP, under us after a switch, and
 # under $KEYMAP again.
 press Return
-wait_until 5000 "Enter did not start the next round" changed started "$PAUSE" "$(region_hash crash $PAUSE)"
+wait_until 5000 "Enter did not start the next round" hash_is started "$PAUSE" not "$(region_hash crash $PAUSE)"
 running=$(region_hash started $PAUSE)
 for layout in "$KEYMAP" us "$KEYMAP"; do
   setxkbmap "$layout" || fail "setxkbmap $layout failed"
   "$XPOKE" key $KEY_P
-  wait_until 5000 "P did not pause the round under $layout" changed paused "$PAUSE" "$running"
+  wait_until 5000 "P did not pause the round under $layout" hash_is paused "$PAUSE" not "$running"
   paused=$(region_hash paused $PAUSE)
   "$XPOKE" key $KEY_P
-  wait_until 5000 "P did not resume the round under $layout" changed resumed "$PAUSE" "$paused"
+  wait_until 5000 "P did not resume the round under $layout" hash_is resumed "$PAUSE" not "$paused"
 done
 
 quit_with_escape

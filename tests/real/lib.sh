@@ -318,6 +318,20 @@ region_hash() {
   region "$@" | md5sum | cut -d' ' -f1
 }
 
+# Whether client rectangle $2 of a fresh screenshot $1 hashes ($3 = is) or
+# does not hash ($3 = not) to $4.
+hash_is() {
+  local h
+  shot "$1"
+  h=$(region_hash "$1" $2)
+  if [ "$3" = is ]; then [ "$h" = "$4" ]; else [ "$h" != "$4" ]; fi
+}
+
+# Waits until hash_is "$1" .. "$4" holds; fails with message $5 after 10 s.
+wait_hash() {
+  wait_until 10000 "$5" hash_is "$@"
+}
+
 # Number of pixels of colour $6 ("R G B") in a client rectangle.
 count_colour() {
   local shot=$1 x=$2 y=$3 w=$4 h=$5
@@ -380,13 +394,8 @@ crash_round() {
   [ "${3:-}" = running ] || press space
   # A full circle takes about 2.5 s. On a failure the X server goes, and the
   # key with it.
-  wait_until 20000 "round $round: no crash" lives_changed
+  wait_until 20000 "round $round: no crash" hash_is "$CRASH_SHOT" "$LIVES" not "$CRASH_BEFORE"
   xdotool keyup Right
-}
-
-lives_changed() {
-  shot "$CRASH_SHOT"
-  [ "$(region_hash "$CRASH_SHOT" $LIVES)" != "$CRASH_BEFORE" ]
 }
 
 # Client x of the first and last pixel of colour $5 on client row $2 between

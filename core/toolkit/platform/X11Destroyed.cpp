@@ -2,23 +2,27 @@
 #include "toolkit/platform/X11Destroyed.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "toolkit/platform/X11Handles.h"
+
 namespace tk {
 namespace {
 
 struct Watched {
+  SDL_Window* window;  // null once a later window of SDL's has its address
   Window id;
   bool gone;
 };
 
 // The watched windows, never forgotten: errors about a window can arrive
 // after we destroyed it ourselves, with the next reply from the server. A
-// game opens a handful of windows in its life.
+// game opens a handful of windows in its life. Looked up by SDL's window,
+// which the event loop asks about at every event, so that the question costs
+// no call into SDL.
 std::vector<Watched>& WatchedWindows() {
   static std::vector<Watched> windows;
   return windows;
@@ -38,18 +42,11 @@ int OnXError(Display* display, XErrorEvent* error) {
   return previousHandler ? previousHandler(display, error) : 0;
 }
 
-Window X11Id(SDL_Window* window) {
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (window == nullptr || !SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) {
-    return 0;
-  }
-  return wm.info.x11.window;
-}
-
-Watched* Find(Window id) {
+Watched* Find(SDL_Window* window) {
+  if (window == nullptr) return nullptr;
   auto& all = WatchedWindows();
-  auto it = std::find_if(all.begin(), all.end(), [id](const Watched& w) { return w.id == id; });
+  auto it = std::find_if(all.begin(), all.end(),
+                         [window](const Watched& w) { return w.window == window; });
   return it == all.end() ? nullptr : &*it;
 }
 
@@ -61,22 +58,27 @@ void InstallX11ErrorFilter() {
 }
 
 void WatchX11Window(SDL_Window* window) {
-  const Window id = X11Id(window);
-  if (id == 0 || Find(id)) return;
-  WatchedWindows().push_back({id, false});
+  X11Handles x;
+  if (!GetX11Handles(window, x)) return;
+  // A window destroyed before may have left its address to this one: its
+  // record stays for its own late errors, but no longer answers for it.
+  if (Watched* old = Find(window)) {
+    if (old->id == x.window) return;
+    old->window = nullptr;
+  }
+  WatchedWindows().push_back({window, x.window, false});
   // SDL asks for DestroyNotify on its windows (StructureNotifyMask) but drops
   // it; as a window-manager event it reaches us.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 bool X11WindowDestroyed(SDL_Window* window, const SDL_Event* event) {
-  const Window id = X11Id(window);
-  Watched* w = id != 0 ? Find(id) : nullptr;
+  Watched* w = Find(window);
   if (!w) return false;
   if (event && event->type == SDL_SYSWMEVENT && event->syswm.msg &&
       event->syswm.msg->subsystem == SDL_SYSWM_X11) {
     const XEvent& x = event->syswm.msg->msg.x11.event;
-    if (x.type == DestroyNotify && x.xdestroywindow.window == id) w->gone = true;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == w->id) w->gone = true;
   }
   return w->gone;
 }

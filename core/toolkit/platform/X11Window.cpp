@@ -3,7 +3,6 @@
 #include "toolkit/platform/X11Window.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 
 #include "toolkit/StartTrace.h"
+#include "toolkit/platform/X11Handles.h"
 
 namespace tk {
 
@@ -70,22 +70,19 @@ double XftDpi(SDL_Window* window) {
     XCloseDisplay(display);
     return dpi;
   }
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return 0;
+  X11Handles x;
+  if (!GetX11Handles(window, x)) return 0;
   // Nothing crosses SDL's connection for it.
-  return XftDpiOf(wm.info.x11.display);
+  return XftDpiOf(x.display);
 }
 
 void MatchInputShape(SDL_Window* window) {
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+  X11Handles x;
+  if (!GetX11Handles(window, x)) return;
   // The server copies the shape itself: nothing crosses the connection but
   // the request.
-  XShapeCombineShape(wm.info.x11.display, wm.info.x11.window, ShapeInput, 0, 0,
-                     wm.info.x11.window, ShapeBounding, ShapeSet);
-  XFlush(wm.info.x11.display);
+  XShapeCombineShape(x.display, x.window, ShapeInput, 0, 0, x.window, ShapeBounding, ShapeSet);
+  XFlush(x.display);
 }
 
 }  // namespace tk
