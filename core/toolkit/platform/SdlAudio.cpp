@@ -10,6 +10,20 @@
 #include "toolkit/StartTrace.h"
 
 namespace tk {
+namespace {
+
+// Starts SDL's audio driver, the one that SDL_AUDIODRIVER or the hint names.
+// sdl2-compat turns SDL's window-manager events off when a subsystem starts,
+// and the X events of a destroyed window come as those (X11Destroyed.h): they
+// stay as they were.
+bool StartAudioDriver() {
+  const Uint8 windowManagerEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
+  const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  SDL_EventState(SDL_SYSWMEVENT, windowManagerEvents);
+  return started;
+}
+
+}  // namespace
 
 SdlAudio::SdlAudio(AudioRenderFn render, void* user, SdlAudio** registration)
     : render_(render), user_(user), registration_(registration) {
@@ -52,7 +66,7 @@ bool SdlAudio::Reopen() {
     // closes the lost device.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     dev_ = 0;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!StartAudioDriver()) return false;
     dev = OpenPaused();
     if (dev == 0) return false;
   }
@@ -85,7 +99,7 @@ std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user,
   auto audio = std::make_unique<SdlAudio>(render, user, registration);
   // A driver named by SDL_AUDIODRIVER is the only one tried.
   if (const char* named = SDL_getenv("SDL_AUDIODRIVER"); named != nullptr && *named != '\0') {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && audio->Open()) return audio;
+    if (StartAudioDriver() && audio->Open()) return audio;
     throw EMCIDeviceError(std::string("No sound output could be opened. Tried ") + named + ": " +
                           SDL_GetError());
   }
@@ -98,7 +112,7 @@ std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user,
     if (driver == "dummy" || driver == "disk") continue;  // no sound at all
     SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
     std::string why;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!StartAudioDriver()) {
       why = "not available";
     } else if (audio->Open()) {
       return audio;
