@@ -52,24 +52,18 @@ bool SdlAudio::Open() {
 }
 
 bool SdlAudio::Reopen() {
-  SDL_AudioDeviceID dev = SDL_WasInit(SDL_INIT_AUDIO) != 0 ? OpenPaused() : 0;
-  if (dev != 0) {
-    SDL_CloseAudioDevice(dev_);
-  } else {
-    // The driver may have lost the sound server itself. SDL 2.26's
-    // PulseAudio driver connects anew for each device, but the one of
-    // SDL 2.32 connects once, when the audio subsystem starts, and opens
-    // every device over that connection: after the server has died no
-    // device opens on it again, even once a new server runs. So the driver
-    // is started afresh and asked again, the same driver, as
-    // SDL_AUDIODRIVER or the hint that OpenSdlAudio set names it. Stopping it
-    // closes the lost device.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    dev_ = 0;
-    if (!StartAudioDriver()) return false;
-    dev = OpenPaused();
-    if (dev == 0) return false;
-  }
+  // The driver is started afresh and asked again, the same driver, as
+  // SDL_AUDIODRIVER or the hint that OpenSdlAudio set names it: the one of
+  // SDL 2.32, and SDL3's under sdl2-compat, connect to the sound server once,
+  // when the audio subsystem starts, and open every device over that
+  // connection. After the server has died a device may even open on it, and
+  // stay silent for ever once a new server runs. Stopping the driver closes
+  // the lost device.
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  dev_ = 0;
+  if (!StartAudioDriver()) return false;
+  const SDL_AudioDeviceID dev = OpenPaused();
+  if (dev == 0) return false;
   dev_ = dev;
   lost = false;
   SDL_PauseAudioDevice(dev_, 0);
@@ -129,8 +123,11 @@ std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user,
 }
 
 void AudioWatch::Note(const SDL_Event& e) {
+  // SDL2 names the open device that it lost. SDL3 reports the loss of the
+  // sound server's device behind it, which sdl2-compat passes on as device 0:
+  // that may be ours, and the output is opened again to be sure.
   if (e.type == SDL_AUDIODEVICEREMOVED && output && !e.adevice.iscapture &&
-      e.adevice.which == output->Device() && !output->lost) {
+      (e.adevice.which == output->Device() || e.adevice.which == 0) && !output->lost) {
     output->lost = true;
     reopenAt_ = static_cast<std::int64_t>(SDL_GetTicks64());
   }
