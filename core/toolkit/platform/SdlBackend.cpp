@@ -8,6 +8,7 @@
 #include <SDL_shape.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,7 @@ namespace {
 class SdlBackend : public Backend {
  public:
   explicit SdlBackend(const Icon& icon) : icon_(icon) {
+    ChooseVideoDriver();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // SDL makes windows drawn through EGL opaque unless told otherwise; ours
@@ -266,8 +268,12 @@ class SdlBackend : public Backend {
         out.y = ClientCoordinate(e.motion.y, Scale());
         return true;
       case SDL_WINDOWEVENT:
+        // A new size in pixels, too, where the compositor gives the window
+        // its pixels (Wayland): SDL3 learns the output's scale only after the
+        // first frame, and the renderer then has more pixels to fill.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-            e.window.event == SDL_WINDOWEVENT_RESTORED) {
+            e.window.event == SDL_WINDOWEVENT_RESTORED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           out.kind = EventKind::Expose;
           return true;
         }
@@ -290,6 +296,25 @@ class SdlBackend : public Backend {
       default:
         return false;
     }
+  }
+
+  // X11 wherever there is an X server, Wayland only where there is none: the
+  // same choice on SDL2 and on SDL3 under sdl2-compat, whose own order puts
+  // Wayland first. Only X11 lets the game centre its window on the primary
+  // monitor and cut its see-through letters as the rules want them; a
+  // Wayland compositor places its windows itself. SDL3 would also try
+  // Wayland first where there is no Wayland at all, and its library then
+  // complains on stderr. SDL_VIDEODRIVER in the environment still decides.
+  //
+  // On Wayland, a window of SDL3's counts its size in the desktop's units, as
+  // SDL2's does; sdl2-compat would count it in the output's pixels, which
+  // shows the game at half its size on a desktop at twice the scale. That one
+  // is set in the environment, where the player may have set it already:
+  // sdl2-compat sets the hint itself when SDL starts, over one of ours. SDL2
+  // knows no such name. Before any thread of ours runs.
+  static void ChooseVideoDriver() {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    setenv("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", /*overwrite=*/0);
   }
 
   // A hang-up (the terminal or the session going away) ends the game as
