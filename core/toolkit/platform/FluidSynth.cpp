@@ -7,16 +7,24 @@
 // show. It is opened when the first synthesizer is made, on the music device's
 // loader thread once the window is up, and closed again when the last one
 // goes, which for a tune rendered into memory is as soon as it is all there.
+//
+// FluidSynth 2.6 leaves a thread-local destructor on a thread that makes or
+// deletes a synthesizer, and while one is pending the library stays mapped
+// after dlclose, for as long as that thread lives. So both are done on a
+// thread that ends before the library is closed.
 #include <dlfcn.h>
 #include <fluidsynth.h>
 #include <link.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,6 +59,20 @@ class LogCapture {
  private:
   std::string text_;
 };
+
+// Runs `work` on a thread of its own and returns once that thread has ended,
+// its thread-local destructors run; on the calling thread when no thread can
+// be had, and the library may then stay mapped while the caller lives.
+void OnThreadThatEnds(const std::function<void()>& work) {
+  std::thread thread;
+  try {
+    thread = std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+    return;
+  }
+  thread.join();
+}
 
 // clang-format off
 #define TOLVAR_FLUID_FUNCTIONS(X)                                                              \
@@ -159,8 +181,10 @@ class FluidSynth : public Synth {
   FluidSynth(std::shared_ptr<const Library> lib, fluid_settings_t* settings, fluid_synth_t* synth)
       : fl_(std::move(lib)), settings_(settings), synth_(synth) {}
   ~FluidSynth() override {
-    fl_->delete_fluid_synth(synth_);
-    fl_->delete_fluid_settings(settings_);
+    OnThreadThatEnds([this] {
+      fl_->delete_fluid_synth(synth_);
+      fl_->delete_fluid_settings(settings_);
+    });
     fl_.reset();
     // The sound font's samples, several megabytes freed on this thread, go
     // back to the system now rather than wait in the allocator for a reuse
@@ -252,41 +276,47 @@ std::unique_ptr<Synth> MakeFluidSynth(const std::string& soundFont, int sampleRa
   });
   std::shared_ptr<const Library> fl = Library::Open(failure);
   if (!fl) return nullptr;
-  LogCapture log;
-  fluid_settings_t* settings = fl->new_fluid_settings();
-  if (settings == nullptr) {
-    failure = "Cannot start the FluidSynth synthesizer" + log.Said();
-    return nullptr;
-  }
-  fl->fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
-  // Pinning the samples in memory needs a privilege the game does not have.
-  fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
-  // Background music for a game that must stay light on the processor: no
-  // reverb or chorus, which cost more than the voices themselves.
-  fl->fluid_settings_setint(settings, "synth.reverb.active", 0);
-  fl->fluid_settings_setint(settings, "synth.chorus.active", 0);
-  // The tune peaks near -7 dBFS at this gain: clearly heard, never clipped.
-  fl->fluid_settings_setnum(settings, "synth.gain", 0.4);
+  fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
-  {
-    // FluidSynth sets up its shared tables when its first synthesizer is made.
-    static std::mutex making;
-    std::lock_guard<std::mutex> lock(making);
-    synth = fl->new_fluid_synth(settings);
-  }
-  if (synth == nullptr) {
-    failure = "Cannot start the FluidSynth synthesizer" + log.Said();
+  // Made, and on a failure deleted, on a thread that ends (see the top), so
+  // that the library can be closed with the synthesizer, or now.
+  OnThreadThatEnds([&] {
+    LogCapture log;
+    settings = fl->new_fluid_settings();
+    if (settings == nullptr) {
+      failure = "Cannot start the FluidSynth synthesizer" + log.Said();
+      return;
+    }
+    fl->fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    // Pinning the samples in memory needs a privilege the game does not have.
+    fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
+    // Background music for a game that must stay light on the processor: no
+    // reverb or chorus, which cost more than the voices themselves.
+    fl->fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fl->fluid_settings_setint(settings, "synth.chorus.active", 0);
+    // The tune peaks near -7 dBFS at this gain: clearly heard, never clipped.
+    fl->fluid_settings_setnum(settings, "synth.gain", 0.4);
+    {
+      // FluidSynth sets up its shared tables when its first synthesizer is made.
+      static std::mutex making;
+      std::lock_guard<std::mutex> lock(making);
+      synth = fl->new_fluid_synth(settings);
+    }
+    if (synth == nullptr) {
+      failure = "Cannot start the FluidSynth synthesizer" + log.Said();
+    } else if (fl->fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+      failure = "Cannot load the General MIDI sound font " + Quoted(soundFont) + log.Said();
+      fl->delete_fluid_synth(synth);
+      synth = nullptr;
+    } else {
+      // Linear interpolation: at this sample rate the higher orders are not heard.
+      fl->fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR);
+      return;
+    }
     fl->delete_fluid_settings(settings);
-    return nullptr;
-  }
-  if (fl->fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-    failure = "Cannot load the General MIDI sound font " + Quoted(soundFont) + log.Said();
-    fl->delete_fluid_synth(synth);
-    fl->delete_fluid_settings(settings);
-    return nullptr;
-  }
-  // Linear interpolation: at this sample rate the higher orders are not heard.
-  fl->fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR);
+    settings = nullptr;
+  });
+  if (synth == nullptr) return nullptr;
   return std::make_unique<FluidSynth>(std::move(fl), settings, synth);
 }
 
