@@ -18,6 +18,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -37,28 +40,91 @@ namespace {
 constexpr int kChannels = 16;
 
 // FluidSynth reports through one process-wide log. Its errors are gathered
-// while a synthesizer is made and go into the text of what failed; FluidSynth
-// itself prints nothing.
-thread_local std::string* gLogCapture = nullptr;
-
-void FluidLog(int level, const char* message, void*) {
-  if (level > FLUID_ERR || gLogCapture == nullptr || message == nullptr) return;
-  if (!gLogCapture->empty()) *gLogCapture += "; ";
-  *gLogCapture += message;
-}
-
+// while a synthesizer is made, on the thread that makes it, and go into the
+// text of what failed; FluidSynth itself prints nothing.
+//
+// A sound font that FluidSynth refuses is offered to each of its loaders in
+// turn, and each logs why it refused it: the SoundFont 2 loader, then on some
+// versions a DLS loader that says, in its own version's words, that the file
+// is no DLS file, then the synthesizer's own "Failed to load SoundFont". The
+// check at open made sure the file is a SoundFont, so the reason is what the
+// SoundFont loader said: the errors logged while its own loader, which reads
+// through the callbacks below, has the file open.
 class LogCapture {
  public:
-  LogCapture() { gLogCapture = &text_; }
-  ~LogCapture() { gLogCapture = nullptr; }
+  LogCapture() { current_ = this; }
+  ~LogCapture() { current_ = nullptr; }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
-  // ": <what FluidSynth said>" or nothing.
-  std::string Said() const { return text_.empty() ? std::string() : ": " + text_; }
+
+  // The capture of the calling thread, or null.
+  static LogCapture* Current() { return current_; }
+
+  void Add(const char* message) {
+    std::string& text = openFiles_ > 0 ? whileReading_ : text_;
+    if (!text.empty()) text += "; ";
+    text += message;
+  }
+  void Opened() { ++openFiles_; }
+  void Closed() { --openFiles_; }
+
+  // ": <what FluidSynth said>" or nothing; what its SoundFont loader said
+  // when it said anything.
+  std::string Said() const {
+    const std::string& text = whileReading_.empty() ? text_ : whileReading_;
+    return text.empty() ? std::string() : ": " + text;
+  }
 
  private:
+  static thread_local LogCapture* current_;
   std::string text_;
+  std::string whileReading_;
+  int openFiles_ = 0;  // of the sound font, by the SoundFont loader below
 };
+
+thread_local LogCapture* LogCapture::current_ = nullptr;
+
+void FluidLog(int level, const char* message, void*) {
+  if (level > FLUID_ERR || message == nullptr) return;
+  if (LogCapture* log = LogCapture::Current()) log->Add(message);
+}
+
+// The file callbacks of the SoundFont loader that reads the game's font: stdio,
+// as FluidSynth's own, noting when the file is open.
+void* OpenFont(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  LogCapture* log = LogCapture::Current();
+  if (log == nullptr) return file;
+  if (file == nullptr) {
+    log->Opened();
+    log->Add(std::strerror(errno));
+    log->Closed();
+  } else {
+    log->Opened();
+  }
+  return file;
+}
+
+int ReadFont(void* buf, fluid_long_long_t count, void* handle) {
+  return std::fread(buf, static_cast<std::size_t>(count), 1, static_cast<std::FILE*>(handle)) == 1
+             ? FLUID_OK
+             : FLUID_FAILED;
+}
+
+int SeekFont(void* handle, fluid_long_long_t offset, int origin) {
+  return ::fseeko(static_cast<std::FILE*>(handle), static_cast<off_t>(offset), origin) == 0
+             ? FLUID_OK
+             : FLUID_FAILED;
+}
+
+fluid_long_long_t TellFont(void* handle) {
+  return ::ftello(static_cast<std::FILE*>(handle));
+}
+
+int CloseFont(void* handle) {
+  if (LogCapture* log = LogCapture::Current()) log->Closed();
+  return std::fclose(static_cast<std::FILE*>(handle)) == 0 ? FLUID_OK : FLUID_FAILED;
+}
 
 // Runs `work` on a thread of its own and returns once that thread has ended,
 // its thread-local destructors run; on the calling thread when no thread can
@@ -82,7 +148,8 @@ void OnThreadThatEnds(const std::function<void()>& work) {
   X(fluid_synth_get_active_voice_count) X(fluid_synth_noteon) X(fluid_synth_noteoff)          \
   X(fluid_synth_key_pressure) X(fluid_synth_cc) X(fluid_synth_program_change)                 \
   X(fluid_synth_channel_pressure) X(fluid_synth_pitch_bend) X(fluid_synth_sysex)              \
-  X(fluid_synth_all_notes_off) X(fluid_set_log_function)
+  X(fluid_synth_all_notes_off) X(fluid_set_log_function) X(new_fluid_defsfloader)           \
+  X(fluid_sfloader_set_callbacks) X(fluid_synth_add_sfloader)
 // clang-format on
 
 // The shared objects loaded now, by their paths.
@@ -301,6 +368,14 @@ std::unique_ptr<Synth> MakeFluidSynth(const std::string& soundFont, int sampleRa
       static std::mutex making;
       std::lock_guard<std::mutex> lock(making);
       synth = fl->new_fluid_synth(settings);
+    }
+    // The SoundFont loader that reads through the callbacks above, tried
+    // before FluidSynth's own loaders (or, were it tried after them, only
+    // once they have refused the file).
+    fluid_sfloader_t* loader = synth ? fl->new_fluid_defsfloader(settings) : nullptr;
+    if (loader != nullptr) {
+      fl->fluid_sfloader_set_callbacks(loader, OpenFont, ReadFont, SeekFont, TellFont, CloseFont);
+      fl->fluid_synth_add_sfloader(synth, loader);
     }
     if (synth == nullptr) {
       failure = "Cannot start the FluidSynth synthesizer" + log.Said();
