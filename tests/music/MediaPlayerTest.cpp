@@ -18,6 +18,7 @@
 #include "toolkit/HeadlessBackend.h"
 #include "toolkit/MediaPlayer.h"
 #include "toolkit/Midi.h"
+#include "toolkit/Synth.h"
 
 namespace {
 
@@ -239,6 +240,35 @@ std::string SoundFontFile(int records = 2, int phdrBytes = -1) {
   return RiffChunk("RIFF", "sfbk" + RiffChunk("LIST", "INFO" + RiffChunk("ifil", Le32(2))) +
                                RiffChunk("LIST", "sdta" + RiffChunk("smpl", "")) +
                                RiffChunk("LIST", pdta));
+}
+
+// A sound font that passes the checks at open and that FluidSynth still
+// refuses is reported in the words of FluidSynth's SoundFont loader alone,
+// the same on every version: not the DLS loader's refusal of a file that is
+// no DLS file, which FluidSynth 2.6 words differently from 2.3, nor its own
+// closing "Failed to load".
+TEST(RefusedSoundFont, IsReportedInTheSoundFontLoadersWords) {
+  const fixture::WorkDir work;
+  const std::string font = (fs::path(work.Path()) / "Fake.sf2").string();
+  const std::string refused = "Cannot load the General MIDI sound font \"" + font + "\": ";
+  const struct {
+    const char* what;
+    std::string file;
+    std::string text;
+  } cases[] = {
+      {"preset tables of zeroed records", SoundFontFile(),
+       refused + "Preset bag chunk size mismatch; Couldn't parse presets from soundfont file"},
+      {"no sample data", SoundFontFile(1),
+       refused + "Attempted to read 0 words of sample data, but got -1 instead; Unable to load all "
+                 "sample data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(font, std::ios::binary | std::ios::trunc) << c.file;
+    std::string failure;
+    EXPECT_EQ(tk::MakeFluidSynth(font, 22050, failure), nullptr);
+    EXPECT_EQ(failure, c.text);
+  }
 }
 
 // ---- The device ----

@@ -7,16 +7,27 @@
 // show. It is opened when the first synthesizer is made, on the music device's
 // loader thread once the window is up, and closed again when the last one
 // goes, which for a tune rendered into memory is as soon as it is all there.
+//
+// FluidSynth 2.6 leaves a thread-local destructor on a thread that makes or
+// deletes a synthesizer, and while one is pending the library stays mapped
+// after dlclose, for as long as that thread lives. So both are done on a
+// thread that ends before the library is closed.
 #include <dlfcn.h>
 #include <fluidsynth.h>
 #include <link.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,28 +40,105 @@ namespace {
 constexpr int kChannels = 16;
 
 // FluidSynth reports through one process-wide log. Its errors are gathered
-// while a synthesizer is made and go into the text of what failed; FluidSynth
-// itself prints nothing.
-thread_local std::string* gLogCapture = nullptr;
-
-void FluidLog(int level, const char* message, void*) {
-  if (level > FLUID_ERR || gLogCapture == nullptr || message == nullptr) return;
-  if (!gLogCapture->empty()) *gLogCapture += "; ";
-  *gLogCapture += message;
-}
-
+// while a synthesizer is made, on the thread that makes it, and go into the
+// text of what failed; FluidSynth itself prints nothing.
+//
+// A sound font that FluidSynth refuses is offered to each of its loaders in
+// turn, and each logs why it refused it: the SoundFont 2 loader, then on some
+// versions a DLS loader that says, in its own version's words, that the file
+// is no DLS file, then the synthesizer's own "Failed to load SoundFont". The
+// check at open made sure the file is a SoundFont, so the reason is what the
+// SoundFont loader said: the errors logged while its own loader, which reads
+// through the callbacks below, has the file open.
 class LogCapture {
  public:
-  LogCapture() { gLogCapture = &text_; }
-  ~LogCapture() { gLogCapture = nullptr; }
+  LogCapture() { current_ = this; }
+  ~LogCapture() { current_ = nullptr; }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
-  // ": <what FluidSynth said>" or nothing.
-  std::string Said() const { return text_.empty() ? std::string() : ": " + text_; }
+
+  // The capture of the calling thread, or null.
+  static LogCapture* Current() { return current_; }
+
+  void Add(const char* message) {
+    std::string& text = openFiles_ > 0 ? whileReading_ : text_;
+    if (!text.empty()) text += "; ";
+    text += message;
+  }
+  void Opened() { ++openFiles_; }
+  void Closed() { --openFiles_; }
+
+  // ": <what FluidSynth said>" or nothing; what its SoundFont loader said
+  // when it said anything.
+  std::string Said() const {
+    const std::string& text = whileReading_.empty() ? text_ : whileReading_;
+    return text.empty() ? std::string() : ": " + text;
+  }
 
  private:
+  static thread_local LogCapture* current_;
   std::string text_;
+  std::string whileReading_;
+  int openFiles_ = 0;  // of the sound font, by the SoundFont loader below
 };
+
+thread_local LogCapture* LogCapture::current_ = nullptr;
+
+void FluidLog(int level, const char* message, void*) {
+  if (level > FLUID_ERR || message == nullptr) return;
+  if (LogCapture* log = LogCapture::Current()) log->Add(message);
+}
+
+// The file callbacks of the SoundFont loader that reads the game's font: stdio,
+// as FluidSynth's own, noting when the file is open.
+void* OpenFont(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  LogCapture* log = LogCapture::Current();
+  if (log == nullptr) return file;
+  if (file == nullptr) {
+    log->Opened();
+    log->Add(std::strerror(errno));
+    log->Closed();
+  } else {
+    log->Opened();
+  }
+  return file;
+}
+
+int ReadFont(void* buf, fluid_long_long_t count, void* handle) {
+  return std::fread(buf, static_cast<std::size_t>(count), 1, static_cast<std::FILE*>(handle)) == 1
+             ? FLUID_OK
+             : FLUID_FAILED;
+}
+
+int SeekFont(void* handle, fluid_long_long_t offset, int origin) {
+  return ::fseeko(static_cast<std::FILE*>(handle), static_cast<off_t>(offset), origin) == 0
+             ? FLUID_OK
+             : FLUID_FAILED;
+}
+
+fluid_long_long_t TellFont(void* handle) {
+  return ::ftello(static_cast<std::FILE*>(handle));
+}
+
+int CloseFont(void* handle) {
+  if (LogCapture* log = LogCapture::Current()) log->Closed();
+  return std::fclose(static_cast<std::FILE*>(handle)) == 0 ? FLUID_OK : FLUID_FAILED;
+}
+
+// Runs `work` on a thread of its own and returns once that thread has ended,
+// its thread-local destructors run; on the calling thread when no thread can
+// be had, and the library may then stay mapped while the caller lives.
+void OnThreadThatEnds(const std::function<void()>& work) {
+  std::thread thread;
+  try {
+    thread = std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+    return;
+  }
+  thread.join();
+}
 
 // clang-format off
 #define TOLVAR_FLUID_FUNCTIONS(X)                                                              \
@@ -60,7 +148,8 @@ class LogCapture {
   X(fluid_synth_get_active_voice_count) X(fluid_synth_noteon) X(fluid_synth_noteoff)          \
   X(fluid_synth_key_pressure) X(fluid_synth_cc) X(fluid_synth_program_change)                 \
   X(fluid_synth_channel_pressure) X(fluid_synth_pitch_bend) X(fluid_synth_sysex)              \
-  X(fluid_synth_all_notes_off) X(fluid_set_log_function)
+  X(fluid_synth_all_notes_off) X(fluid_set_log_function) X(new_fluid_defsfloader)           \
+  X(fluid_sfloader_set_callbacks) X(fluid_synth_add_sfloader)
 // clang-format on
 
 // The shared objects loaded now, by their paths.
@@ -159,8 +248,10 @@ class FluidSynth : public Synth {
   FluidSynth(std::shared_ptr<const Library> lib, fluid_settings_t* settings, fluid_synth_t* synth)
       : fl_(std::move(lib)), settings_(settings), synth_(synth) {}
   ~FluidSynth() override {
-    fl_->delete_fluid_synth(synth_);
-    fl_->delete_fluid_settings(settings_);
+    OnThreadThatEnds([this] {
+      fl_->delete_fluid_synth(synth_);
+      fl_->delete_fluid_settings(settings_);
+    });
     fl_.reset();
     // The sound font's samples, several megabytes freed on this thread, go
     // back to the system now rather than wait in the allocator for a reuse
@@ -252,41 +343,55 @@ std::unique_ptr<Synth> MakeFluidSynth(const std::string& soundFont, int sampleRa
   });
   std::shared_ptr<const Library> fl = Library::Open(failure);
   if (!fl) return nullptr;
-  LogCapture log;
-  fluid_settings_t* settings = fl->new_fluid_settings();
-  if (settings == nullptr) {
-    failure = "Cannot start the FluidSynth synthesizer" + log.Said();
-    return nullptr;
-  }
-  fl->fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
-  // Pinning the samples in memory needs a privilege the game does not have.
-  fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
-  // Background music for a game that must stay light on the processor: no
-  // reverb or chorus, which cost more than the voices themselves.
-  fl->fluid_settings_setint(settings, "synth.reverb.active", 0);
-  fl->fluid_settings_setint(settings, "synth.chorus.active", 0);
-  // The tune peaks near -7 dBFS at this gain: clearly heard, never clipped.
-  fl->fluid_settings_setnum(settings, "synth.gain", 0.4);
+  fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
-  {
-    // FluidSynth sets up its shared tables when its first synthesizer is made.
-    static std::mutex making;
-    std::lock_guard<std::mutex> lock(making);
-    synth = fl->new_fluid_synth(settings);
-  }
-  if (synth == nullptr) {
-    failure = "Cannot start the FluidSynth synthesizer" + log.Said();
+  // Made, and on a failure deleted, on a thread that ends (see the top), so
+  // that the library can be closed with the synthesizer, or now.
+  OnThreadThatEnds([&] {
+    LogCapture log;
+    settings = fl->new_fluid_settings();
+    if (settings == nullptr) {
+      failure = "Cannot start the FluidSynth synthesizer" + log.Said();
+      return;
+    }
+    fl->fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    // Pinning the samples in memory needs a privilege the game does not have.
+    fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
+    // Background music for a game that must stay light on the processor: no
+    // reverb or chorus, which cost more than the voices themselves.
+    fl->fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fl->fluid_settings_setint(settings, "synth.chorus.active", 0);
+    // The tune peaks near -7 dBFS at this gain: clearly heard, never clipped.
+    fl->fluid_settings_setnum(settings, "synth.gain", 0.4);
+    {
+      // FluidSynth sets up its shared tables when its first synthesizer is made.
+      static std::mutex making;
+      std::lock_guard<std::mutex> lock(making);
+      synth = fl->new_fluid_synth(settings);
+    }
+    // The SoundFont loader that reads through the callbacks above, tried
+    // before FluidSynth's own loaders (or, were it tried after them, only
+    // once they have refused the file).
+    fluid_sfloader_t* loader = synth ? fl->new_fluid_defsfloader(settings) : nullptr;
+    if (loader != nullptr) {
+      fl->fluid_sfloader_set_callbacks(loader, OpenFont, ReadFont, SeekFont, TellFont, CloseFont);
+      fl->fluid_synth_add_sfloader(synth, loader);
+    }
+    if (synth == nullptr) {
+      failure = "Cannot start the FluidSynth synthesizer" + log.Said();
+    } else if (fl->fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+      failure = "Cannot load the General MIDI sound font " + Quoted(soundFont) + log.Said();
+      fl->delete_fluid_synth(synth);
+      synth = nullptr;
+    } else {
+      // Linear interpolation: at this sample rate the higher orders are not heard.
+      fl->fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR);
+      return;
+    }
     fl->delete_fluid_settings(settings);
-    return nullptr;
-  }
-  if (fl->fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-    failure = "Cannot load the General MIDI sound font " + Quoted(soundFont) + log.Said();
-    fl->delete_fluid_synth(synth);
-    fl->delete_fluid_settings(settings);
-    return nullptr;
-  }
-  // Linear interpolation: at this sample rate the higher orders are not heard.
-  fl->fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR);
+    settings = nullptr;
+  });
+  if (synth == nullptr) return nullptr;
   return std::make_unique<FluidSynth>(std::move(fl), settings, synth);
 }
 
