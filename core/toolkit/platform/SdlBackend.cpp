@@ -221,12 +221,24 @@ class SdlBackend : public Backend {
     };
     // On Xwayland the window's holes show the desktop only if it has alpha
     // (see X11Window.h); a window without it still plays.
-    if (const std::string visual = XwaylandAlphaVisual(); !visual.empty()) {
+    const auto createWithAlpha = [&](const std::string& visual) {
       SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str());
       window_ = create(SDL_CreateShapedWindow);
       SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
-    }
+    };
+    const std::string visual = XwaylandAlphaVisual();
+    if (!visual.empty()) createWithAlpha(visual);
     if (!window_) window_ = create(SDL_CreateShapedWindow);
+    // An Xwayland that the environment did not name tells by its extension,
+    // over the window's connection; the window is then made again.
+    if (window_ && visual.empty()) {
+      if (const std::string found = XwaylandAlphaVisual(window_); !found.empty()) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        createWithAlpha(found);
+        if (!window_) window_ = create(SDL_CreateShapedWindow);
+      }
+    }
     shaped_ = window_ != nullptr;
     if (!window_) {
       // Without shape support the window still works; banners then show their

@@ -17,9 +17,36 @@
 
 namespace tk {
 
-std::string XwaylandAlphaVisual() {
+namespace {
+
+// The id of a 32-bit visual with alpha of `display`'s screen, as
+// SDL_HINT_VIDEO_X11_WINDOW_VISUALID takes it; empty when it has none.
+std::string AlphaVisual(Display* display) {
+  XVisualInfo info{};
+  if (!XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info) ||
+      info.red_mask != 0xff0000 || info.green_mask != 0x00ff00 || info.blue_mask != 0x0000ff) {
+    return {};
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(info.visualid));
+  return text;
+}
+
+}  // namespace
+
+std::string XwaylandAlphaVisual(SDL_Window* window) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return {};
+  if (window != nullptr) {
+    // Xwayland 23.1 and later say so with their XWAYLAND extension.
+    X11Handles x;
+    int opcode = 0, event = 0, error = 0;
+    if (!GetX11Handles(window, x) ||
+        !XQueryExtension(x.display, "XWAYLAND", &opcode, &event, &error)) {
+      return {};
+    }
+    return AlphaVisual(x.display);
+  }
   // SDL talks X11 inside a Wayland session: its X server is Xwayland.
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
   if (wayland == nullptr || *wayland == '\0') return {};
@@ -28,14 +55,7 @@ std::string XwaylandAlphaVisual() {
   StartTraceSpan span("alpha_visual");
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return {};
-  std::string id;
-  XVisualInfo info{};
-  if (XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info) &&
-      info.red_mask == 0xff0000 && info.green_mask == 0x00ff00 && info.blue_mask == 0x0000ff) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(info.visualid));
-    id = text;
-  }
+  std::string id = AlphaVisual(display);
   XCloseDisplay(display);
   return id;
 }

@@ -13,14 +13,19 @@ namespace tk {
 
 // On Xwayland, the id of a 32-bit visual with alpha for the game window, in
 // the form SDL_HINT_VIDEO_X11_WINDOW_VISUALID takes ("0x51"); empty on other
-// X servers and other video drivers. Call after SDL's video start.
+// X servers and other video drivers. Call after SDL's video start. Without
+// `window`, before there is one, Xwayland is known by the session's
+// WAYLAND_DISPLAY, and the visuals are asked over a connection of their own.
+// With `window`, over SDL's connection of that window, the X server tells by
+// its XWAYLAND extension (Xwayland 23.1 and later), whatever the environment
+// says: a game started from outside the Wayland session lacks the variable.
 //
 // A Wayland compositor takes an X window without alpha as opaque over its
 // whole rectangle, whatever its shape. KWin 5.27 then never draws the
 // desktop behind the shape's holes: they keep whatever the screen showed
 // there before (the arena that the banner covered). A window with alpha is
 // composited like any window one can see through, and its shape is honoured.
-std::string XwaylandAlphaVisual();
+std::string XwaylandAlphaVisual(SDL_Window* window = nullptr);
 
 // The desktop's dots per inch as the X desktop sets them for its programs:
 // the Xft.dpi resource of the X server's resource database, which the desktop
