@@ -17,6 +17,13 @@
 # started for them. The monitors are switched off for WirePlumber 0.4 (Lua,
 # Debian 12) and 0.5 (SPA-JSON profiles, Debian 13); 0.4 never reads the
 # other file, 0.5 notes in its log that it skips the Lua ones.
+#
+# The sink carries the names a sound card's sink has: SDL's PipeWire driver
+# lists only sinks with a node.name and a node.description, takes their channel
+# count from audio.channels, and marks as the default the one that WirePlumber
+# names in its default.audio.sink. SDL2 (Debian 12 and 13) opens the default
+# output without that list; SDL3 (sdl2-compat, Debian 14) opens a listed device
+# only, and with a sink that lacks the description it has none.
 PIPEWIRE_PID=
 WIREPLUMBER_PID=
 
@@ -38,10 +45,12 @@ start_pipewire() {
 context.objects = [
   { factory = adapter
     args = {
-      factory.name   = support.null-audio-sink
-      node.name      = tolvar_sink
-      media.class    = Audio/Sink
-      audio.position = [ FL FR ]
+      factory.name     = support.null-audio-sink
+      node.name        = tolvar_sink
+      node.description = "Tolvar test sink"
+      media.class      = Audio/Sink
+      audio.channels   = 2
+      audio.position   = [ FL FR ]
     }
   }
 ]
