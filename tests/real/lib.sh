@@ -620,7 +620,9 @@ click_client() {
 # Whether PNG $1 is PNG $2 with each pixel doubled; WHY says how many differ.
 doubled() {
   local n
+  # ImageMagick 6 prints the count alone, 7 adds the share in brackets.
   n=$(convert "$2" -scale 200% png:- | compare -metric AE - "$1" null: 2>&1) || true
+  n=${n%% (*}
   WHY="$n pixels differ"
   [ "$n" = 0 ]
 }

@@ -122,7 +122,7 @@ BoxClosedBy ShowOwnMessageBox(const std::string& title, const std::string& text,
     }
   }
   pixels.Detach();
-  SDL_DestroyWindow(w);
+  DestroySdlWindow(w);
   if (parent && by == BoxClosedBy::Player) SDL_RaiseWindow(parent);
   return by;
 }

@@ -10,6 +10,20 @@
 #include "toolkit/StartTrace.h"
 
 namespace tk {
+namespace {
+
+// Starts SDL's audio driver, the one that SDL_AUDIODRIVER or the hint names.
+// sdl2-compat turns SDL's window-manager events off when a subsystem starts,
+// and the X events of a destroyed window come as those (X11Destroyed.h): they
+// stay as they were.
+bool StartAudioDriver() {
+  const Uint8 windowManagerEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
+  const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  SDL_EventState(SDL_SYSWMEVENT, windowManagerEvents);
+  return started;
+}
+
+}  // namespace
 
 SdlAudio::SdlAudio(AudioRenderFn render, void* user, SdlAudio** registration)
     : render_(render), user_(user), registration_(registration) {
@@ -38,24 +52,18 @@ bool SdlAudio::Open() {
 }
 
 bool SdlAudio::Reopen() {
-  SDL_AudioDeviceID dev = SDL_WasInit(SDL_INIT_AUDIO) != 0 ? OpenPaused() : 0;
-  if (dev != 0) {
-    SDL_CloseAudioDevice(dev_);
-  } else {
-    // The driver may have lost the sound server itself. SDL 2.26's
-    // PulseAudio driver connects anew for each device, but the one of
-    // SDL 2.32 connects once, when the audio subsystem starts, and opens
-    // every device over that connection: after the server has died no
-    // device opens on it again, even once a new server runs. So the driver
-    // is started afresh and asked again, the same driver, as
-    // SDL_AUDIODRIVER or the hint that OpenSdlAudio set names it. Stopping it
-    // closes the lost device.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    dev_ = 0;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    dev = OpenPaused();
-    if (dev == 0) return false;
-  }
+  // The driver is started afresh and asked again, the same driver, as
+  // SDL_AUDIODRIVER or the hint that OpenSdlAudio set names it: the one of
+  // SDL 2.32, and SDL3's under sdl2-compat, connect to the sound server once,
+  // when the audio subsystem starts, and open every device over that
+  // connection. After the server has died a device may even open on it, and
+  // stay silent for ever once a new server runs. Stopping the driver closes
+  // the lost device.
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  dev_ = 0;
+  if (!StartAudioDriver()) return false;
+  const SDL_AudioDeviceID dev = OpenPaused();
+  if (dev == 0) return false;
   dev_ = dev;
   lost = false;
   SDL_PauseAudioDevice(dev_, 0);
@@ -85,7 +93,7 @@ std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user,
   auto audio = std::make_unique<SdlAudio>(render, user, registration);
   // A driver named by SDL_AUDIODRIVER is the only one tried.
   if (const char* named = SDL_getenv("SDL_AUDIODRIVER"); named != nullptr && *named != '\0') {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && audio->Open()) return audio;
+    if (StartAudioDriver() && audio->Open()) return audio;
     throw EMCIDeviceError(std::string("No sound output could be opened. Tried ") + named + ": " +
                           SDL_GetError());
   }
@@ -98,7 +106,7 @@ std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user,
     if (driver == "dummy" || driver == "disk") continue;  // no sound at all
     SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
     std::string why;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!StartAudioDriver()) {
       why = "not available";
     } else if (audio->Open()) {
       return audio;
@@ -115,8 +123,11 @@ std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user,
 }
 
 void AudioWatch::Note(const SDL_Event& e) {
+  // SDL2 names the open device that it lost. SDL3 reports the loss of the
+  // sound server's device behind it, which sdl2-compat passes on as device 0:
+  // that may be ours, and the output is opened again to be sure.
   if (e.type == SDL_AUDIODEVICEREMOVED && output && !e.adevice.iscapture &&
-      e.adevice.which == output->Device() && !output->lost) {
+      (e.adevice.which == output->Device() || e.adevice.which == 0) && !output->lost) {
     output->lost = true;
     reopenAt_ = static_cast<std::int64_t>(SDL_GetTicks64());
   }

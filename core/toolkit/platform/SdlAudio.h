@@ -14,11 +14,10 @@
 namespace tk {
 
 // The output the media player renders into. When SDL loses the device (the
-// sound server went away) its thread goes on calling the render function at
-// the output's pace into nowhere, so the tune keeps its place, and Reopen
-// swaps a new device in. Where Reopen has to start SDL's audio driver afresh,
-// the lost device ends with it, and until an output opens the tune waits
-// where it is.
+// sound server went away) its thread may go on calling the render function
+// at the output's pace into nowhere. Reopen starts SDL's audio driver afresh,
+// which ends the lost device, and opens a new one; until an output opens the
+// tune waits where it is.
 class SdlAudio : public AudioOutput {
  public:
   // `registration` points at the one open output while this one lives.
@@ -33,9 +32,9 @@ class SdlAudio : public AudioOutput {
   // Opens the current driver's default output and starts it; false, with
   // SDL's error, when it cannot be opened.
   bool Open();
-  // Replaces a lost device by the default output, if it can be opened now.
-  // The old device's thread ends before the new one starts, so the render
-  // function never runs twice at once.
+  // Replaces a lost device by the default output of a freshly started
+  // driver, if it can be opened now. The old device's thread ends before the
+  // new one starts, so the render function never runs twice at once.
   bool Reopen();
   SDL_AudioDeviceID Device() const { return dev_; }
 

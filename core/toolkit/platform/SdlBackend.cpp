@@ -45,6 +45,7 @@ class SdlBackend : public Backend {
     // transparent ones, which needs a drawing surface with alpha. After the
     // video start, which sets every drawing attribute back to its default.
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    HearX11Events();
     HangUpEndsTheGame();
   }
   ~SdlBackend() override {
@@ -52,9 +53,9 @@ class SdlBackend : public Backend {
       if (c) SDL_FreeCursor(c);
     }
     pixels_.Detach();
-    if (window_) SDL_DestroyWindow(window_);
+    DestroySdlWindow(window_);
     if (hangUpHandled_) std::signal(SIGHUP, SIG_DFL);
-    SDL_Quit();
+    QuitSdl();
   }
 
   std::int64_t Now() override { return static_cast<std::int64_t>(SDL_GetTicks64()); }
@@ -209,7 +210,7 @@ class SdlBackend : public Backend {
       int w = 0, h = 0;
       SDL_GetWindowSize(window_, &w, &h);
       if (w == width && h == height) return;
-      SDL_DestroyWindow(window_);
+      DestroySdlWindow(window_);
       window_ = nullptr;
     }
     const auto create = [&](auto createWindow) {

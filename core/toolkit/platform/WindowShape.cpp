@@ -75,7 +75,14 @@ void WindowShape::Update(SDL_Window* window, const Surface& surface, Color trans
   int x = 0, y = 0;
   if (keepPlace) SDL_GetWindowPosition(window, &x, &y);
   SDL_SetWindowShape(window, shape_, &mode);
-  MatchInputShape(window);
+  if (sdlCutsBounds_ < 0) sdlCutsBounds_ = HasX11BoundingShape(window) ? 1 : 0;
+  if (sdlCutsBounds_ == 1) {
+    MatchInputShape(window);
+  } else {
+    // SDL has cut the input shape itself: that one stays.
+    SetX11BoundingShape(window, static_cast<const std::uint8_t*>(shape_->pixels), shape_->pitch,
+                        shape_->w, shape_->h);
+  }
   if (keepPlace) SDL_SetWindowPosition(window, x, y);
   hadShape_ = true;
 }

@@ -28,14 +28,18 @@ class WindowShape {
   static bool HasHoles(const Surface& surface, Color transparent);
 
   // Gives `window` the holes of `surface`'s pixels of colour `transparent`,
-  // each client pixel `scale` x `scale` screen pixels; the X input shape
-  // follows (MatchInputShape).
+  // each client pixel `scale` x `scale` screen pixels. On X11 both the
+  // window's bounding and input shapes have the holes, whichever of them SDL
+  // cuts itself.
   void Update(SDL_Window* window, const Surface& surface, Color transparent, int scale);
 
  private:
   SDL_Surface* shape_ = nullptr;
   std::vector<std::uint8_t> clientShape_;  // above scale 1: the shape in client pixels
   bool hadShape_ = false;                  // SDL_SetWindowShape has been called
+  // Whether SDL cuts the X bounding shape itself (SDL2) or leaves that to us
+  // (SDL3, see HasX11BoundingShape); -1 until the first shape is set.
+  int sdlCutsBounds_ = -1;
 };
 
 }  // namespace tk

@@ -67,10 +67,11 @@ void WatchX11Window(SDL_Window* window) {
     old->window = nullptr;
   }
   WatchedWindows().push_back({window, x.window, false});
-  // SDL asks for DestroyNotify on its windows (StructureNotifyMask) but drops
-  // it; as a window-manager event it reaches us.
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
+
+// SDL asks for DestroyNotify on its windows (StructureNotifyMask) but drops
+// it; as a window-manager event it reaches us.
+void HearX11Events() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
 
 bool X11WindowDestroyed(SDL_Window* window, const SDL_Event* event) {
   Watched* w = Find(window);
@@ -81,6 +82,29 @@ bool X11WindowDestroyed(SDL_Window* window, const SDL_Event* event) {
     if (x.type == DestroyNotify && x.xdestroywindow.window == w->id) w->gone = true;
   }
   return w->gone;
+}
+
+void DestroySdlWindow(SDL_Window* window) {
+  if (window == nullptr) return;
+  if (Watched* w = Find(window); w && !w->gone) {
+    X11Handles x;
+    XWindowAttributes attributes;
+    // A window that is gone fails with BadWindow, which OnXError notes.
+    if (GetX11Handles(window, x) && !XGetWindowAttributes(x.display, x.window, &attributes)) {
+      w->gone = true;
+    }
+  }
+  if (X11WindowDestroyed(window)) return;
+  SDL_DestroyWindow(window);
+}
+
+void QuitSdl() {
+  const auto& all = WatchedWindows();
+  if (std::none_of(all.begin(), all.end(), [](const Watched& w) { return w.gone; })) {
+    SDL_Quit();
+    return;
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace tk

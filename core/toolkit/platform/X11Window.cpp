@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "toolkit/StartTrace.h"
 #include "toolkit/platform/X11Handles.h"
@@ -82,6 +83,43 @@ void MatchInputShape(SDL_Window* window) {
   // The server copies the shape itself: nothing crosses the connection but
   // the request.
   XShapeCombineShape(x.display, x.window, ShapeInput, 0, 0, x.window, ShapeBounding, ShapeSet);
+  XFlush(x.display);
+}
+
+bool HasX11BoundingShape(SDL_Window* window) {
+  X11Handles x;
+  if (!GetX11Handles(window, x)) return true;
+  Bool bounding = False, clip = False;
+  int bx, by, cx, cy;
+  unsigned int bw, bh, cw, ch;
+  if (!XShapeQueryExtents(x.display, x.window, &bounding, &bx, &by, &bw, &bh, &clip, &cx, &cy, &cw,
+                          &ch)) {
+    return true;
+  }
+  return bounding;
+}
+
+void SetX11BoundingShape(SDL_Window* window, const std::uint8_t* mask, int pitch, int width,
+                         int height) {
+  X11Handles x;
+  if (!GetX11Handles(window, x) || width <= 0 || height <= 0) return;
+  // An X bitmap: rows of whole bytes, the first pixel in the lowest bit, 1
+  // where the window is.
+  const int rowBytes = (width + 7) / 8;
+  std::vector<char> bits(static_cast<std::size_t>(rowBytes) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = mask + static_cast<std::ptrdiff_t>(y) * pitch;
+    char* out = bits.data() + static_cast<std::ptrdiff_t>(y) * rowBytes;
+    for (int px = 0; px < width; ++px) {
+      if (!in[px]) out[px >> 3] = static_cast<char>(out[px >> 3] | (1 << (px & 7)));
+    }
+  }
+  const Pixmap pixmap = XCreateBitmapFromData(x.display, x.window, bits.data(),
+                                              static_cast<unsigned>(width),
+                                              static_cast<unsigned>(height));
+  if (pixmap == 0) return;
+  XShapeCombineMask(x.display, x.window, ShapeBounding, 0, 0, pixmap, ShapeSet);
+  XFreePixmap(x.display, pixmap);
   XFlush(x.display);
 }
 

@@ -6,6 +6,7 @@
 
 #include <SDL_video.h>
 
+#include <cstdint>
 #include <string>
 
 namespace tk {
@@ -35,5 +36,17 @@ double XftDpi(SDL_Window* window);
 // whoever reads it (a window manager copying it to its frame). Nothing where
 // the window is not an X window.
 void MatchInputShape(SDL_Window* window);
+
+// Whether the window's X bounding shape is cut (asks the X server). SDL2's
+// shaped windows cut it; SDL3's (under sdl2-compat) set only the input shape
+// and leave the see-through to a compositor, which the desktop may not run.
+// True where the window is not an X window: there is nothing to cut.
+bool HasX11BoundingShape(SDL_Window* window);
+
+// Cuts the window's X bounding shape from `mask`, `width` x `height` bytes
+// `pitch` apart, nonzero where the window is see-through. Nothing where the
+// window is not an X window.
+void SetX11BoundingShape(SDL_Window* window, const std::uint8_t* mask, int pitch, int width,
+                         int height);
 
 }  // namespace tk
