@@ -64,12 +64,24 @@ double PeakRssMb() {
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  constexpr std::chrono::milliseconds kPoll{2};
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (auto polls = limit / kPoll; !done(); --polls) {
+    if (polls <= 0 || std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(kPoll);
   }
   return true;
+}
+
+std::string FakedClock() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libfaketime") != std::string::npos) {
+      return "the clock is faked (libfaketime is loaded), so real-time waits cannot be measured";
+    }
+  }
+  return "";
 }
 
 double RssMb() {

@@ -49,8 +49,15 @@ void WriteText(const std::string& name, const std::string& text);
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 
 // Waits until `done` holds, for at most `limit` of real time; whether it came
-// to hold. For tests beside the threads of the music device.
+// to hold. For tests beside the threads of the music device. A clock that
+// stands still (a faked one) cannot stretch the wait: it also ends after as
+// many polls of 2 ms as `limit` holds.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// Why this process's clocks cannot be trusted to measure a wait, or "" when
+// they can: libfaketime (reprotest's time variation, faketime(1)) shifts or
+// stops them, and a timed wait of the C++ library then waits for the shift.
+std::string FakedClock();
 
 // The process's peak resident memory so far, in MB.
 double PeakRssMb();

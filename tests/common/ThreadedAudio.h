@@ -5,6 +5,7 @@
 // one.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -60,8 +61,16 @@ class ThreadedAudioBackend : public tk::HeadlessBackend {
                 render(user, block, kBlock);
               }
               Keep(block);
+              // Relative sleeps, each at most a block long, so that a clock
+              // that stands still or jumps cannot hold the thread forever.
               due += kBlockTime;
-              std::this_thread::sleep_until(due);
+              const auto now = std::chrono::steady_clock::now();
+              if (due > now) {
+                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                    due - now, kBlockTime));
+              } else if (now - due > std::chrono::seconds(1)) {
+                due = now;  // far behind: start the pace afresh
+              }
             }
           }) {}
     ~Output() override {

@@ -131,6 +131,9 @@ TEST(MusicThreads, SpaceWhileTheInstrumentsLoadHoldsUpNothing) {
   // Far above the device's own wait for the instruments (250 ms), far below
   // the load, which lasts until the test lets it finish.
   constexpr std::chrono::milliseconds kBound{1000};
+  // The device's bounded wait for the instruments ends at a time of the
+  // steady clock; under a shifted clock it would wait for the shift.
+  if (const std::string faked = fixture::FakedClock(); !faked.empty()) GTEST_SKIP() << faked;
   const fixture::WorkDir dir;
   fixture::WriteGameFiles();
 
