@@ -71,7 +71,9 @@ void WatchX11Window(SDL_Window* window) {
 
 // SDL asks for DestroyNotify on its windows (StructureNotifyMask) but drops
 // it; as a window-manager event it reaches us.
-void HearX11Events() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
+void HearX11Events() {
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
 
 bool X11WindowDestroyed(SDL_Window* window, const SDL_Event* event) {
   Watched* w = Find(window);

@@ -134,9 +134,9 @@ void SetX11BoundingShape(SDL_Window* window, const std::uint8_t* mask, int pitch
       if (!in[px]) out[px >> 3] = static_cast<char>(out[px >> 3] | (1 << (px & 7)));
     }
   }
-  const Pixmap pixmap = XCreateBitmapFromData(x.display, x.window, bits.data(),
-                                              static_cast<unsigned>(width),
-                                              static_cast<unsigned>(height));
+  const Pixmap pixmap =
+      XCreateBitmapFromData(x.display, x.window, bits.data(), static_cast<unsigned>(width),
+                            static_cast<unsigned>(height));
   if (pixmap == 0) return;
   XShapeCombineMask(x.display, x.window, ShapeBounding, 0, 0, pixmap, ShapeSet);
   XFreePixmap(x.display, pixmap);
