@@ -203,7 +203,7 @@ class SdlBackend : public Backend {
   }
 
   // Makes the game window, hidden, `width` x `height` screen pixels, without
-  // a title yet; shaped where the video driver can. Leaves window_ null when
+  // a title yet; shaped where the video driver can (X11). Leaves window_ null when
   // it cannot be made. A window made before at another size (see Scale) is
   // made again: SDL 2.32 leaves a window that was never shown at its first
   // size when asked for another.
@@ -239,7 +239,13 @@ class SdlBackend : public Backend {
         if (!window_) window_ = create(SDL_CreateShapedWindow);
       }
     }
-    shaped_ = window_ != nullptr;
+    // Shapes are X11's. SDL3 makes a shaped window on Wayland too, where
+    // SDL2 does not, and cuts the shape itself over the picture in the
+    // desktop's units, its edges smoothed on an output at a larger scale.
+    // Such a window is kept for its alpha, but given no shape: as on SDL2,
+    // its see-through pixels are transparent ones (WindowPixels).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    shaped_ = window_ != nullptr && driver != nullptr && SDL_strcmp(driver, "x11") == 0;
     if (!window_) {
       // Without shape support the window still works; banners then show their
       // letters in the key colour instead of as holes.
@@ -362,7 +368,7 @@ class SdlBackend : public Backend {
   int scale_ = 0;                          // Scale(); 0 until it is read
   WindowPixels pixels_;
   const Surface* surface_ = nullptr;  // the form's pixels, last shown
-  bool shaped_ = false;
+  bool shaped_ = false;  // the window has an X shape, cut by WindowShape
   bool shown_ = false;     // OpenWindow has shown the window
   Color transparent_ = clFuchsia;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};
