@@ -79,6 +79,7 @@ wait_recorder
 peak=$(peak_between "$(rec_mark "$REC")" 0 0.5)
 [ "$peak" -le $QUIET ] || fail "music plays before the first round (peak $peak)"
 
+lives_before=$(region_hash new-game $LIVES)
 press space
 peak=$(peak_between "$(rec_mark "$REC")" 0.3 1.0)
 note "peak in the round: $peak"
@@ -103,10 +104,15 @@ record_server "$REC"
 HELPER_PIDS+=("$RECORD_PID")
 # Heard once the recorder delivers; before that, the music may be back
 # already and unheard, so the limit holds once a quarter second is recorded.
+# The round lasts until the worm meets the frame, about 6 s after Space, and
+# its music with it.
 music_back() {
   local b
   b=$(rec_mark "$REC")
   [ "$(loudness "$REC" 0 "$b")" -ge $LOUD ] && return 0
+  shot waiting
+  [ "$(region_hash waiting $LIVES)" = "$lives_before" ] ||
+    fail "the round ended before the music came back after the sound server was restarted"
   if [ "$(now_ms)" -ge $BACK_BY ] && [ "$b" -ge "$(rec_bytes 0.25)" ]; then
     fail "the music did not come back within 4 s after the sound server was restarted"
   fi
