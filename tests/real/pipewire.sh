@@ -5,7 +5,12 @@
 # PIPEWIRE_RUNTIME_DIR points the programs at it.
 #   pipewire_tools_missing  names a missing tool, or fails when all are there
 #   start_pipewire          starts the server and the session manager and waits
-#                           until the sink is ready to be linked
+#                           until the sink is ready to be linked; again after
+#                           stop_pipewire, with the state WirePlumber kept
+#   stop_pipewire           kills both at once, as a crashed sound server goes
+#   record_pipewire_sink F  records what the sink plays to file F as pulse.sh's
+#                           record_sink does: raw s16le mono at $REC_RATE Hz
+#                           (pulse.sh's); RECORD_PID is the recorder
 #
 # Without a session manager a stream is never linked, and SDL's PipeWire
 # driver waits for its stream to run before the device counts as open: the
@@ -26,6 +31,7 @@
 # only, and with a sink that lacks the description it has none.
 PIPEWIRE_PID=
 WIREPLUMBER_PID=
+RECORD_PID=
 
 pipewire_tools_missing() {
   local tool
@@ -90,6 +96,35 @@ EOF
   HELPER_PIDS+=("$WIREPLUMBER_PID")
   # The sink has ports once the session manager has set it up.
   wait_until 15000 "wireplumber did not set up the sink (see $OUT_DIR/wireplumber.log)" sink_ready
+}
+
+stop_pipewire() {
+  local pid
+  for pid in "$WIREPLUMBER_PID" "$PIPEWIRE_PID"; do
+    [ -n "$pid" ] || continue
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  for pid in "$WIREPLUMBER_PID" "$PIPEWIRE_PID"; do
+    [ -n "$pid" ] || continue
+    wait "$pid" 2>/dev/null || true
+  done
+  PIPEWIRE_PID=
+  WIREPLUMBER_PID=
+  # The recorder ends with its server.
+  [ -z "$RECORD_PID" ] || { wait "$RECORD_PID" 2>/dev/null || true; RECORD_PID=; }
+}
+
+# The recording of the sink's monitor is linked by WirePlumber: 0.5 takes a
+# sink as the target of a capture stream only with stream.capture.sink, which
+# 0.4 does without. pw-record of PipeWire 1.x writes a sound file with a
+# header unless told --raw; that of 0.3, which has no such option, writes
+# the bare samples to standard output.
+record_pipewire_sink() {
+  local raw=()
+  pw-record --help 2>&1 | grep -q -- '--raw' && raw=(--raw)
+  pw-record "${raw[@]}" --target tolvar_sink -P stream.capture.sink=true --format s16 \
+    --rate $REC_RATE --channels 1 --latency 20ms - >"$1" 2>>"$OUT_DIR/pw-record.log" &
+  RECORD_PID=$!
 }
 
 pipewire_answers() {

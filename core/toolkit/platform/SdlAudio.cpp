@@ -46,9 +46,14 @@ void SdlAudio::Unlock() {
 bool SdlAudio::Open() {
   const SDL_AudioDeviceID dev = OpenPaused();
   if (dev == 0) return false;
-  dev_ = dev;
-  SDL_PauseAudioDevice(dev_, 0);
+  Started(dev);
   return true;
+}
+
+void SdlAudio::Started(SDL_AudioDeviceID dev) {
+  dev_ = dev;
+  lastCall_.store(static_cast<std::int64_t>(SDL_GetTicks64()), std::memory_order_relaxed);
+  SDL_PauseAudioDevice(dev_, 0);
 }
 
 bool SdlAudio::Reopen() {
@@ -64,9 +69,8 @@ bool SdlAudio::Reopen() {
   if (!StartAudioDriver()) return false;
   const SDL_AudioDeviceID dev = OpenPaused();
   if (dev == 0) return false;
-  dev_ = dev;
   lost = false;
-  SDL_PauseAudioDevice(dev_, 0);
+  Started(dev);
   return true;
 }
 
@@ -83,6 +87,7 @@ SDL_AudioDeviceID SdlAudio::OpenPaused() {
 
 void SdlAudio::Callback(void* self, Uint8* stream, int len) {
   auto* a = static_cast<SdlAudio*>(self);
+  a->lastCall_.store(static_cast<std::int64_t>(SDL_GetTicks64()), std::memory_order_relaxed);
   a->render_(a->user_, reinterpret_cast<float*>(stream),
              len / static_cast<int>(2 * sizeof(float)));
 }
@@ -135,14 +140,21 @@ void AudioWatch::Note(const SDL_Event& e) {
 
 void AudioWatch::Retry() {
   const auto now = static_cast<std::int64_t>(SDL_GetTicks64());
+  // SDL's PipeWire driver keeps a stream whose server has died as open and
+  // running, and never calls it again: the silence is the only sign.
+  if (output && !output->lost && output->Device() != 0 && now >= output->SilentUntil()) {
+    output->lost = true;
+    reopenAt_ = now;
+  }
   if (!output || !output->lost || now < reopenAt_) return;
   reopenAt_ = now + 1000;
   output->Reopen();
 }
 
 std::int64_t AudioWatch::WakeBy(std::int64_t deadline) const {
-  if (output && output->lost && (deadline < 0 || reopenAt_ < deadline)) return reopenAt_;
-  return deadline;
+  if (!output) return deadline;
+  const std::int64_t at = output->lost ? reopenAt_ : output->SilentUntil();
+  return deadline < 0 || at < deadline ? at : deadline;
 }
 
 }  // namespace tk

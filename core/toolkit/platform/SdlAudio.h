@@ -6,6 +6,7 @@
 #include <SDL_audio.h>
 #include <SDL_events.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -37,18 +38,29 @@ class SdlAudio : public AudioOutput {
   // new one starts, so the render function never runs twice at once.
   bool Reopen();
   SDL_AudioDeviceID Device() const { return dev_; }
+  // When the open device counts as lost unless it asks for sound again
+  // before (ms of SDL_GetTicks64). SDL's PipeWire driver, SDL2's and SDL3's,
+  // reports nothing when the server dies: its stream just stops asking.
+  std::int64_t SilentUntil() const { return lastCall_.load(std::memory_order_relaxed) + kSilentMs; }
 
-  bool lost = false;  // SDL has reported the device removed
+  bool lost = false;  // SDL has reported the device removed, or it fell silent
 
  private:
   // 22050 Hz is plenty for the General MIDI font's samples and halves the
   // synthesizer's work; SDL converts to whatever the output runs at.
   static constexpr int kRate = 22050;
+  // A running device asks for a block every 23 ms, and a sound server runs
+  // its streams at least every few hundred; none waits this long.
+  static constexpr std::int64_t kSilentMs = 1500;
 
   SDL_AudioDeviceID OpenPaused();
   static void Callback(void* self, Uint8* stream, int len);
 
+  void Started(SDL_AudioDeviceID dev);
   SDL_AudioDeviceID dev_ = 0;
+  // When the device was opened or last called the render function (ms of
+  // SDL_GetTicks64); written by the audio thread.
+  std::atomic<std::int64_t> lastCall_{0};
   AudioRenderFn render_;
   void* user_;
   SdlAudio** registration_;
@@ -66,10 +78,12 @@ class AudioWatch {
  public:
   // Notes that SDL removed the open output's device.
   void Note(const SDL_Event& event);
-  // Opens a lost output again when its retry is due.
+  // Counts a device that has stopped asking for sound as lost, and opens a
+  // lost output again when its retry is due.
   void Retry();
   // When an event wait must end at the latest: `deadline` (ms of
-  // SDL_GetTicks64, negative for never), or sooner for a retry.
+  // SDL_GetTicks64, negative for never), or sooner for a retry or for a look
+  // at whether the output still asks for sound.
   std::int64_t WakeBy(std::int64_t deadline) const;
 
   SdlAudio* output = nullptr;  // the open output, if any; kept by SdlAudio itself
