@@ -203,7 +203,7 @@ class SdlBackend : public Backend {
   }
 
   // Makes the game window, hidden, `width` x `height` screen pixels, without
-  // a title yet; shaped where the video driver can (X11). Leaves window_ null when
+  // a title yet; shaped on X11 where the server can. Leaves window_ null when
   // it cannot be made. A window made before at another size (see Scale) is
   // made again: SDL 2.32 leaves a window that was never shown at its first
   // size when asked for another.
@@ -247,8 +247,9 @@ class SdlBackend : public Backend {
     const char* driver = SDL_GetCurrentVideoDriver();
     shaped_ = window_ != nullptr && driver != nullptr && SDL_strcmp(driver, "x11") == 0;
     if (!window_) {
-      // Without shape support the window still works; banners then show their
-      // letters in the key colour instead of as holes.
+      // Without a shape the window still works: where a renderer draws it
+      // (Wayland) the letters are transparent pixels, elsewhere they show in
+      // the key colour instead of as holes.
       window_ = create(SDL_CreateWindow);
     }
     if (!window_) return;
@@ -287,8 +288,8 @@ class SdlBackend : public Backend {
         return true;
       case SDL_WINDOWEVENT:
         // A new size in pixels, too, where the compositor gives the window
-        // its pixels (Wayland): SDL3 learns the output's scale only after the
-        // first frame, and the renderer then has more pixels to fill.
+        // its pixels (Wayland): a compositor may tell the output's scale only
+        // after the first frame, and the renderer then has more to fill.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
             e.window.event == SDL_WINDOWEVENT_RESTORED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
