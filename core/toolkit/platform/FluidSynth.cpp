@@ -95,12 +95,11 @@ void* OpenFont(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   LogCapture* log = LogCapture::Current();
   if (log == nullptr) return file;
+  // Why the file does not open counts as the SoundFont loader's own word.
+  log->Opened();
   if (file == nullptr) {
-    log->Opened();
     log->Add(std::strerror(errno));
     log->Closed();
-  } else {
-    log->Opened();
   }
   return file;
 }
