@@ -26,27 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Runs the command "$3 ..." about ten times a second until it succeeds; fails
-# with message $2 when it has not within $1 ms.
-wait_until() {
-  local ms=$1 what=$2 deadline
-  shift 2
-  deadline=$(($(date +%s%3N) + ms))
-  until "$@"; do
-    [ "$(date +%s%3N)" -lt $deadline ] || fail "$what within $((ms / 1000)) s"
-    sleep 0.1 # the pace of the polling, not a wait for anything
-  done
-}
-
-program_ended() { ! kill -0 "$PROG_PID" 2>/dev/null || [ "$(ps -o stat= -p "$PROG_PID")" = Z ]; }
-
-# Waits at most $1 ms for the program to end and sets PROG_RC.
-wait_exit() {
-  wait_until "$1" "$PROGRAM did not end" program_ended
-  PROG_RC=0
-  wait "$PROG_PID" || PROG_RC=$?
-  PROG_PID=
-}
+# The waits with a deadline, shared with the real-window tests of the source.
+# shellcheck source=../../tests/common/wait.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/common/wait.sh"
 
 # Starts "$@" in the background with its output in $LOG.
 start() {
