@@ -22,7 +22,7 @@
 #include "Worm.h"
 #include "common/Fixtures.h"
 #include "common/ThreadedAudio.h"
-#include "toolkit/Application.h"
+#include "toolkit/forms/Application.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/Fixtures.h"
-#include "toolkit/Midi.h"
+#include "toolkit/music/Midi.h"
 
 using namespace fixture::midi;
 

@@ -26,8 +26,8 @@
 #include "Piloted.h"
 #include "Worm.h"
 #include "common/Fixtures.h"
-#include "toolkit/Application.h"
-#include "toolkit/platform/SdlBackend.h"
+#include "toolkit/forms/Application.h"
+#include "toolkit/platform/sdl/SdlBackend.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ class RoundForm : public bench::PilotedSolo {
 template <typename F, typename Run>
 int RunWindow(const char* title, Run& run) {
   try {
-    tk::Application app(tk::CreateSdlBackend(), title);
+    tk::Application app(tk::CreateSdlBackend(tk::Icon{}, title), title);
     try {
       app.CreateForm<F>(run);
       app.Run();

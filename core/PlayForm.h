@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "Worm.h"
-#include "toolkit/Application.h"
-#include "toolkit/Backend.h"
-#include "toolkit/Controls.h"
-#include "toolkit/Form.h"
-#include "toolkit/Graphics.h"
-#include "toolkit/MediaPlayer.h"
+#include "toolkit/forms/Application.h"
+#include "toolkit/backend/Backend.h"
+#include "toolkit/forms/Controls.h"
+#include "toolkit/forms/Form.h"
+#include "toolkit/image/Graphics.h"
+#include "toolkit/music/MediaPlayer.h"
 
 // Where the window goes on the primary monitor `screen` of W x H pixels: its
 // top left corner plus (W - 728) / 2 and (H - 544) / 2, truncated toward zero.

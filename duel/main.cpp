@@ -1,6 +1,6 @@
 // tolvarduo: the two-player duel.
 #include "Form1.h"
-#include "toolkit/Icon.h"
+#include "toolkit/Program.h"
 
 int main() {
   return tk::RunProgram("tolvarduo", kWindowIcon,

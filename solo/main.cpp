@@ -1,6 +1,6 @@
 // tolvar: the single-player game.
 #include "Form1.h"
-#include "toolkit/Icon.h"
+#include "toolkit/Program.h"
 
 int main() {
   return tk::RunProgram("tolvar", kWindowIcon,

@@ -242,6 +242,32 @@ std::vector<std::uint8_t> ArenaBmp(int border, tk::Color wall) {
   });
 }
 
+namespace {
+
+std::string Le32(std::uint32_t v) {
+  return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+std::string RiffChunk(const std::string& id, const std::string& body) {
+  return id + Le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+}  // namespace
+
+std::string SoundFontFile(int records, int phdrBytes) {
+  std::string pdta = "pdta";
+  const std::pair<const char*, int> tables[] = {{"phdr", 38}, {"pbag", 4},  {"pmod", 10},
+                                                {"pgen", 4},  {"inst", 22}, {"ibag", 4},
+                                                {"imod", 10}, {"igen", 4},  {"shdr", 46}};
+  for (const auto& [id, size] : tables) {
+    const int bytes = phdrBytes >= 0 && id == std::string("phdr") ? phdrBytes : records * size;
+    pdta += RiffChunk(id, std::string(static_cast<std::size_t>(bytes), '\0'));
+  }
+  return RiffChunk("RIFF", "sfbk" + RiffChunk("LIST", "INFO" + RiffChunk("ifil", Le32(2))) +
+                               RiffChunk("LIST", "sdta" + RiffChunk("smpl", "")) +
+                               RiffChunk("LIST", pdta));
+}
+
 std::vector<std::uint8_t> ShortTune(double seconds) {
   // 480 ticks a quarter note at 120 bpm: 960 ticks a second.
   std::string track = midi::Tempo(0, 500000) + midi::Ev(0, {0xC0, 0});

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Application.h"
-#include "toolkit/Graphics.h"
-#include "toolkit/HeadlessBackend.h"
+#include "toolkit/forms/Application.h"
+#include "toolkit/image/Graphics.h"
+#include "toolkit/headless/HeadlessBackend.h"
 
 namespace fixture {
 
@@ -102,6 +102,11 @@ std::string Chunk(const std::string& id, const std::string& body);
 // A whole file: the header chunk, then one MTrk chunk for each track's events.
 std::string Smf(int format, int division, const std::vector<std::string>& tracks);
 }  // namespace midi
+
+// A SoundFont 2 file with every part in place and each preset table holding
+// `records` zeroed records; `phdrBytes` overrides the size of the first table.
+// It passes the checks the music device makes at open; FluidSynth refuses it.
+std::string SoundFontFile(int records = 2, int phdrBytes = -1);
 
 // A short Standard MIDI File (type 1): four piano notes lasting `seconds` in all.
 std::vector<std::uint8_t> ShortTune(double seconds = 2.0);

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/HeadlessBackend.h"
+#include "toolkit/headless/HeadlessBackend.h"
 
 namespace fixture {
 

@@ -82,8 +82,8 @@ TEST_F(PlayFormTest, TheRealWindowTestsKnowTheWindowsSizePlaceAndArena) {
   auto number = [&](const char* name) { return std::stoi(layout.at(name)); };
 
   fixture::Game<RecordingForm> g({number("SCREEN_W"), number("SCREEN_H")});
-  EXPECT_EQ(number("WIN_W"), tk::Form::kClientWidth);
-  EXPECT_EQ(number("WIN_H"), tk::Form::kClientHeight);
+  EXPECT_EQ(number("WIN_W"), tk::kClientWidth);
+  EXPECT_EQ(number("WIN_H"), tk::kClientHeight);
   EXPECT_EQ(number("WIN_X"), g->Left);
   EXPECT_EQ(number("WIN_Y"), g->Top);
   EXPECT_EQ(number("PLACED_W"), kPlacedWidth);

@@ -7,7 +7,7 @@
 
 #include "Worm.h"
 #include "common/Fixtures.h"
-#include "toolkit/Surface.h"
+#include "toolkit/image/Surface.h"
 
 namespace {
 

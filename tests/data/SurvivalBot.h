@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Worm.h"
-#include "toolkit/Surface.h"
+#include "toolkit/image/Surface.h"
 
 namespace survival {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "PlayForm.h"
-#include "toolkit/Bmp.h"
-#include "toolkit/Errors.h"
-#include "toolkit/Form.h"
-#include "toolkit/Graphics.h"
-#include "toolkit/Surface.h"
+#include "toolkit/image/Bmp.h"
+#include "toolkit/base/Errors.h"
+#include "toolkit/forms/Form.h"
+#include "toolkit/image/Graphics.h"
+#include "toolkit/image/Surface.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool ClaimedSize(const std::uint8_t* data, std::size_t size, long long& width, l
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static tk::Surface window(tk::Form::kClientWidth, tk::Form::kClientHeight);
+  static tk::Surface window(tk::kClientWidth, tk::kClientHeight);
   const tk::Rect arena = TPlayForm::kArenaBounds;
   tk::Picture picture;
   try {

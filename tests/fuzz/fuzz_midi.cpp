@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "toolkit/Midi.h"
+#include "toolkit/music/Midi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tk::MidiTune tune;

@@ -14,11 +14,11 @@
 
 #include "PlayForm.h"
 #include "common/Fixtures.h"
-#include "toolkit/Errors.h"
-#include "toolkit/HeadlessBackend.h"
-#include "toolkit/MediaPlayer.h"
-#include "toolkit/Midi.h"
-#include "toolkit/Synth.h"
+#include "toolkit/base/Errors.h"
+#include "toolkit/headless/HeadlessBackend.h"
+#include "toolkit/music/MediaPlayer.h"
+#include "toolkit/music/Midi.h"
+#include "toolkit/backend/Synth.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ using Mode = tk::MediaPlayer::Mode;
 
 // Standard MIDI Files byte by byte.
 using namespace fixture::midi;
+using fixture::SoundFontFile;
 
 // The fixture tune, 1000 ms at 120 beats a minute: an organ (which sounds for
 // as long as a key is held) plays C4 for half a second, then E4, which the tune
@@ -217,59 +218,6 @@ TEST(MidiFile, RefusesATuneThatCostsMoreThanAnyTuneDoes) {
 }
 
 // ---- Sound font files: chunk headers only ----
-
-std::string Le32(std::uint32_t v) {
-  return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
-
-std::string RiffChunk(const std::string& id, const std::string& body) {
-  return id + Le32(static_cast<std::uint32_t>(body.size())) + body;
-}
-
-// A sound font with every part in place and each preset table holding
-// `records` zeroed records; `phdrBytes` overrides the size of the first table.
-std::string SoundFontFile(int records = 2, int phdrBytes = -1) {
-  std::string pdta = "pdta";
-  const std::pair<const char*, int> tables[] = {{"phdr", 38}, {"pbag", 4},  {"pmod", 10},
-                                                {"pgen", 4},  {"inst", 22}, {"ibag", 4},
-                                                {"imod", 10}, {"igen", 4},  {"shdr", 46}};
-  for (const auto& [id, size] : tables) {
-    const int bytes = phdrBytes >= 0 && id == std::string("phdr") ? phdrBytes : records * size;
-    pdta += RiffChunk(id, std::string(static_cast<std::size_t>(bytes), '\0'));
-  }
-  return RiffChunk("RIFF", "sfbk" + RiffChunk("LIST", "INFO" + RiffChunk("ifil", Le32(2))) +
-                               RiffChunk("LIST", "sdta" + RiffChunk("smpl", "")) +
-                               RiffChunk("LIST", pdta));
-}
-
-// A sound font that passes the checks at open and that FluidSynth still
-// refuses is reported in the words of FluidSynth's SoundFont loader alone,
-// the same on every version: not the DLS loader's refusal of a file that is
-// no DLS file, which FluidSynth 2.6 words differently from 2.3, nor its own
-// closing "Failed to load".
-TEST(RefusedSoundFont, IsReportedInTheSoundFontLoadersWords) {
-  const fixture::WorkDir work;
-  const std::string font = (fs::path(work.Path()) / "Fake.sf2").string();
-  const std::string refused = "Cannot load the General MIDI sound font \"" + font + "\": ";
-  const struct {
-    const char* what;
-    std::string file;
-    std::string text;
-  } cases[] = {
-      {"preset tables of zeroed records", SoundFontFile(),
-       refused + "Preset bag chunk size mismatch; Couldn't parse presets from soundfont file"},
-      {"no sample data", SoundFontFile(1),
-       refused + "Attempted to read 0 words of sample data, but got -1 instead; Unable to load all "
-                 "sample data"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::ofstream(font, std::ios::binary | std::ios::trunc) << c.file;
-    std::string failure;
-    EXPECT_EQ(tk::MakeFluidSynth(font, 22050, failure), nullptr);
-    EXPECT_EQ(failure, c.text);
-  }
-}
 
 // ---- The device ----
 
@@ -594,6 +542,7 @@ TEST_P(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
 TEST_P(MediaPlayerTest, ASoundFontRefusedAfterTheChecksLeavesTheDeviceSilent) {
   Write("Fake.sf2", SoundFontFile());
   player_.SoundFont = (dir_ / "Fake.sf2").string();
+  backend_.RefuseSynths("Cannot load the General MIDI sound font: refused");
   player_.Open();
   player_.Play();
   EXPECT_EQ(Peak(300), 0.0f);

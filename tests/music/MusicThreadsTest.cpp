@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,8 +20,8 @@
 #include "Form1.h"
 #include "common/Fixtures.h"
 #include "common/ThreadedAudio.h"
-#include "toolkit/MediaPlayer.h"
-#include "toolkit/Synth.h"
+#include "toolkit/music/MediaPlayer.h"
+#include "toolkit/backend/Synth.h"
 
 namespace {
 
@@ -38,16 +37,6 @@ std::chrono::milliseconds Took(const std::function<void()>& call) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
-// Whether FluidSynth's library is loaded in this process.
-bool FluidSynthLoaded() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find("libfluidsynth") != std::string::npos) return true;
-  }
-  return false;
-}
-
 // A threaded output whose instruments load only when the test lets them: the
 // slow load of a busy machine, as long as a test needs it.
 class SlowInstruments : public Backend {
@@ -60,7 +49,7 @@ class SlowInstruments : public Backend {
       // Bounded, so that a test that fails before letting go still ends.
       opened_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
     }
-    return tk::MakeFluidSynth(soundFont, rate, failure);
+    return fixture::ThreadedAudioBackend::MakeSynth(soundFont, rate, failure);
   }
   void LetLoad() {
     {
@@ -86,7 +75,7 @@ class CountedInstruments : public Backend {
  public:
   std::unique_ptr<tk::Synth> MakeSynth(const std::string& soundFont, int rate,
                                        std::string& failure) override {
-    std::unique_ptr<tk::Synth> made = tk::MakeFluidSynth(soundFont, rate, failure);
+    std::unique_ptr<tk::Synth> made = fixture::ThreadedAudioBackend::MakeSynth(soundFont, rate, failure);
     return made ? std::make_unique<Counted>(std::move(made), alive_) : nullptr;
   }
   int Alive() const { return alive_.load(); }
@@ -193,8 +182,8 @@ TEST(MusicThreads, SpaceWhileTheInstrumentsLoadHoldsUpNothing) {
 
 // A round beside the audio thread: the worker renders the tune while it
 // plays, pauses, stops and starts over, and the audio thread renders between
-// any two calls; once the tune is all in memory the synthesizer and
-// FluidSynth's library go, and the tune plays on.
+// any two calls; once the tune is all in memory the synthesizer goes, and the
+// tune plays on.
 TEST(MusicThreads, OnceTheTuneIsInMemoryTheSynthesizerGoes) {
   const fixture::WorkDir dir;
   fixture::WriteFile("Music.mid", fixture::ShortTune(2.0));
@@ -222,7 +211,6 @@ TEST(MusicThreads, OnceTheTuneIsInMemoryTheSynthesizerGoes) {
   EXPECT_TRUE(player.Rendered());
   ASSERT_TRUE(WaitFor([&] { return backend.Alive() == 0; }, std::chrono::seconds(20)))
       << "the synthesizer is kept after the tune is in memory";
-  EXPECT_FALSE(FluidSynthLoaded());
 
   const std::size_t before = backend.Recorded().size();
   ASSERT_TRUE(WaitFor([&] { return backend.Recorded().size() >= before + Backend::kRate; },
@@ -244,10 +232,8 @@ TEST(MusicThreads, ATunePlayedLiveKeepsItsSynthesizer) {
   ASSERT_TRUE(WaitFor([&] { return player.Position() >= 300; }, std::chrono::seconds(20)));
   EXPECT_FALSE(player.Rendered());
   EXPECT_EQ(backend.Alive(), 1);
-  EXPECT_TRUE(FluidSynthLoaded());
   player.Close();
   EXPECT_EQ(backend.Alive(), 0);
-  EXPECT_FALSE(FluidSynthLoaded());
 }
 
 }  // namespace

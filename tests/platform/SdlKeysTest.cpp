@@ -5,8 +5,8 @@
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
-#include "toolkit/VirtualKeys.h"
-#include "toolkit/platform/SdlKeys.h"
+#include "toolkit/backend/VirtualKeys.h"
+#include "toolkit/platform/sdl/SdlKeys.h"
 
 namespace {
 

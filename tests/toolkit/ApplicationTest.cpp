@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/Fixtures.h"
-#include "toolkit/Application.h"
-#include "toolkit/Controls.h"
-#include "toolkit/Form.h"
-#include "toolkit/HeadlessBackend.h"
+#include "toolkit/forms/Application.h"
+#include "toolkit/forms/Controls.h"
+#include "toolkit/forms/Form.h"
+#include "toolkit/headless/HeadlessBackend.h"
 
 namespace {
 
@@ -185,21 +185,6 @@ TEST_F(AppTest, ARequestToEndWhileABoxIsOpenEndsTheProgram) {
     EXPECT_EQ(end.exitCode, 0);
   }
   EXPECT_EQ(backend->Messages().size(), 1u);
-}
-
-TEST(RunProgram, AnErrorThatIsNotTheToolkitsEndsStartUpWithTheLastResortReport) {
-  // The tests run with the dummy video driver (tests/CMakeLists.txt); with no
-  // display either, the report's box fails at once instead of waiting.
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  testing::internal::CaptureStderr();
-  const int code = tk::RunProgram("tolvar", tk::Icon{}, [](tk::Application&) { throw std::bad_alloc(); });
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(err.find("Application Error: Exception std::bad_alloc in module tolvar at "),
-            std::string::npos)
-      << err;
-  EXPECT_NE(err.find(".\nstd::bad_alloc.\n"), std::string::npos) << err;
 }
 
 TEST_F(AppTest, AButtonClicksOnlyWhenEnabledAndReleasedOverIt) {

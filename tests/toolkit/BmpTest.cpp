@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "common/Fixtures.h"
-#include "toolkit/Bmp.h"
-#include "toolkit/Errors.h"
+#include "toolkit/image/Bmp.h"
+#include "toolkit/base/Errors.h"
 
 namespace {
 

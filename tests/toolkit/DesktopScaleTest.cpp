@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "toolkit/DesktopScale.h"
+#include "toolkit/backend/DesktopScale.h"
 
 namespace {
 

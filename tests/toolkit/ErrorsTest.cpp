@@ -1,7 +1,7 @@
 // The texts of error boxes and of the last-resort report.
 #include <gtest/gtest.h>
 
-#include "toolkit/Errors.h"
+#include "toolkit/base/Errors.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "toolkit/Fonts.h"
-#include "toolkit/MessageBox.h"
+#include "toolkit/forms/MessageBox.h"
+#include "toolkit/headless/BlockText.h"
 
 namespace {
 
@@ -21,22 +21,24 @@ TEST(OwnMessageBox, WrapsLongLinesAtSpacesAndKeepsLineBreaks) {
       "No sound output could be opened: there is no sound server or sound card to play the "
       "music on. Tried pulseaudio (not available); alsa (ALSA: Couldn't open audio device: "
       "No such file or directory)";
-  const tk::MessageBoxPicture box(first + "\n" + second);
+  tk::BlockText text;
+  const tk::MessageBoxPicture box(first + "\n" + second, text);
   const auto& lines = box.Lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], first);
   EXPECT_EQ(Joined(lines), first + " " + second);  // no word lost or split
   const tk::Font font{"MS Sans Serif", 13, false, tk::clWindowText};
   for (const std::string& l : lines) {
-    EXPECT_LE(tk::TextWidth(font, l), tk::MessageBoxPicture::kMaxTextWidth) << l;
-    EXPECT_LE(tk::TextWidth(font, l) + 32, box.Pixels().Width()) << l;
+    EXPECT_LE(text.Width(font, l), tk::MessageBoxPicture::kMaxTextWidth) << l;
+    EXPECT_LE(text.Width(font, l) + 32, box.Pixels().Width()) << l;
   }
 }
 
 TEST(OwnMessageBox, TheButtonLiesBelowTheTextInsideTheBox) {
   for (const char* text : {"", "Bitmap image is not valid.", "a\nb\nc\nd"}) {
     SCOPED_TRACE(text);
-    const tk::MessageBoxPicture box(text);
+    tk::BlockText blocks;
+    const tk::MessageBoxPicture box(text, blocks);
     const tk::Rect ok = box.OkButton();
     const tk::Rect all = box.Pixels().Bounds();
     EXPECT_EQ(all.Intersect(ok).width, ok.width);

@@ -17,8 +17,8 @@
 #include "Png.h"
 #include "duel/Form1.h"
 #include "solo/Form1.h"
-#include "toolkit/Application.h"
-#include "toolkit/HeadlessBackend.h"
+#include "toolkit/forms/Application.h"
+#include "toolkit/headless/HeadlessBackend.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::vector<std::uint8_t> png =
-        ToPng(rgba, tk::Form::kClientWidth, tk::Form::kClientHeight);
+        ToPng(rgba, tk::kClientWidth, tk::kClientHeight);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     if (!file.flush()) throw std::runtime_error("cannot write " + out.string());
