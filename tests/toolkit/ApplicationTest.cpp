@@ -12,6 +12,8 @@
 #include "toolkit/forms/Application.h"
 #include "toolkit/forms/Controls.h"
 #include "toolkit/forms/Form.h"
+#include "toolkit/forms/MessageBox.h"
+#include "toolkit/headless/BlockText.h"
 #include "toolkit/headless/HeadlessBackend.h"
 
 namespace {
@@ -185,6 +187,54 @@ TEST_F(AppTest, ARequestToEndWhileABoxIsOpenEndsTheProgram) {
     EXPECT_EQ(end.exitCode, 0);
   }
   EXPECT_EQ(backend->Messages().size(), 1u);
+}
+
+// The box is a state of the one event loop: while it is open its own keys
+// and clicks reach it, the game window's are dropped and no timer ticks, and
+// its OK button closes it only when pressed and released over it.
+TEST_F(AppTest, WhileABoxIsOpenTheLoopHandsItsEventsToTheBox) {
+  app->KeyDown('M');  // a first box, closed at once, to learn where its OK lies
+  ASSERT_EQ(backend->Messages().size(), 1u);
+  tk::BlockText text;
+  const tk::Rect ok = tk::MessageBoxPicture(backend->Messages()[0].text, text).OkButton();
+  const int x = ok.left + ok.width / 2, y = ok.top + ok.height / 2;
+  const auto event = [](tk::EventKind kind, bool box, int key, int ex = 0, int ey = 0) {
+    tk::Event e;
+    e.kind = kind;
+    e.box = box;
+    e.key = key;
+    e.x = ex;
+    e.y = ey;
+    return e;
+  };
+  using K = tk::EventKind;
+  for (const tk::Event& e : {
+           event(K::KeyDown, false, 'A'),            // behind the box: would show another
+           event(K::MouseDown, false, 0, 20, 480),   // behind the box: would click START
+           event(K::MouseUp, false, 0, 20, 480),
+           event(K::KeyDown, true, 'Z'),             // no key of the box
+           event(K::MouseDown, true, 0, x, y),       // pressed on OK, released beside it
+           event(K::MouseUp, true, 0, ok.Right() + 5, y),
+           event(K::MouseDown, true, 0, x, y),       // pressed and released on OK: closed
+           event(K::MouseUp, true, 0, x, y),
+           event(K::KeyDown, false, 'A'),            // after the box: the form's again
+       }) {
+    backend->Push(e);
+  }
+  form->fast.SetEnabled(true);
+  backend->SetTime(100);  // the tick is due, but waits behind the box
+  app->KeyDown('M');
+  EXPECT_FALSE(backend->BoxOpen());
+  EXPECT_EQ(backend->Pending(), 1u) << "the box closed at the wrong event";
+  EXPECT_EQ(backend->Messages().size(), 2u);
+  EXPECT_TRUE(form->log.empty()) << form->log.front();
+  // The one event after the box is still queued for the form.
+  try {
+    app->Run();
+  } catch (const tk::ProgramEnded&) {
+  }
+  ASSERT_EQ(backend->Messages().size(), 3u);
+  EXPECT_EQ(backend->Messages()[2].text, "std::bad_alloc.");
 }
 
 TEST_F(AppTest, AButtonClicksOnlyWhenEnabledAndReleasedOverIt) {

@@ -41,13 +41,28 @@ enum class Cursor { Default, HandPoint };
 // the game window's close request), which the program then honours.
 enum class BoxClosedBy { Player, EndRequest };
 
-enum class EventKind { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Expose, FocusLost, Quit };
+enum class EventKind {
+  KeyDown,
+  KeyUp,
+  MouseDown,
+  MouseUp,
+  MouseMove,
+  Expose,
+  FocusLost,
+  Close,
+  Quit,
+};
 
-// One input event. Keys carry the virtual-key code (0-255); mouse events carry
-// client coordinates; Expose asks for the whole window to be shown again;
-// FocusLost says that another window has taken the keyboard.
+// One input event, for the game window or, with `box`, for the message box's
+// window. Keys carry the virtual-key code (0-255); mouse events carry client
+// coordinates of their window; Expose asks for the whole window to be shown
+// again; FocusLost says that another window has taken the keyboard; Close
+// says that the box's close box was pressed or its window destroyed. Quit is
+// a request to end the program: a signal, a logout, the game window closed or
+// destroyed from outside.
 struct Event {
   EventKind kind = EventKind::Quit;
+  bool box = false;
   int key = 0;
   int x = 0;
   int y = 0;
@@ -88,10 +103,6 @@ class Backend {
   virtual void SetTime(std::int64_t /*ms*/) {}
   virtual Screen PrimaryScreen() = 0;
 
-  // A modal box with an OK button; returns when it is closed, saying by what.
-  // Key and mouse input that reached the window while the box was open is
-  // dropped.
-  virtual BoxClosedBy ShowMessage(const std::string& title, const std::string& text) = 0;
   // Writes one line to the error log (standard error).
   virtual void LogError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
@@ -104,6 +115,23 @@ class Backend {
   // see-through pixels are recomputed too.
   virtual void Present(const Surface& surface, const Rect& changed, bool shapeChanged) = 0;
   virtual void SetCursor(Cursor cursor) = 0;
+
+  // The message box's window, which the application runs as a modal state of
+  // its event loop: `picture` (the box as MessageBoxPicture draws it, `text`
+  // in words) shown at the desktop's scale, centred and above the game
+  // window, modal for it once that is shown. False when no box can be shown
+  // (no screen to show it on); the box then counts as closed by the player.
+  // One box at a time.
+  virtual bool OpenBox(const std::string& title, const std::string& text,
+                       const Surface& picture) = 0;
+  // Shows `changed` of the box's picture again.
+  virtual void PresentBox(const Surface& picture, const Rect& changed) = 0;
+  // Closes the box's window; with `raiseWindow` the game window comes to the
+  // front again, as the player goes back to it.
+  virtual void CloseBox(bool raiseWindow) = 0;
+  // Drops key and mouse input that has reached the windows but not yet been
+  // handed out: what was typed behind a box that has just closed.
+  virtual void DropInput() {}
 
   // Waits for the next event until the absolute time `deadline` (ms of Now());
   // false when the deadline passed first. A negative deadline waits for ever.

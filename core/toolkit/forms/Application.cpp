@@ -4,8 +4,18 @@
 #include <limits>
 
 #include "toolkit/forms/Controls.h"
+#include "toolkit/forms/MessageBox.h"
+#include "toolkit/backend/VirtualKeys.h"
 
 namespace tk {
+
+// The message box while it is open: its picture, whether the mouse holds its
+// button, and what closed it once it is closed.
+struct Application::OpenBox {
+  MessageBoxPicture picture;
+  bool pressed = false;
+  BoxClosedBy by = BoxClosedBy::Player;
+};
 
 Application::Application(std::unique_ptr<Backend> backend, std::string title)
     : backend_(std::move(backend)), title_(std::move(title)) {}
@@ -31,7 +41,7 @@ void Application::ShowError(const std::string& text, const std::string& logLine)
   backend_->LogError(logLine);
   // A logout or a signal while the box was open ends the program, as the
   // player's own quit does.
-  if (backend_->ShowMessage(title_, ErrorBoxText(text)) == BoxClosedBy::EndRequest) Terminate(0);
+  if (ShowMessage(title_, ErrorBoxText(text)) == BoxClosedBy::EndRequest) Terminate(0);
   // Keys let go of while the box had the keyboard never reach the form.
   for (std::size_t k = 0; mainForm_ && heldKeys_.any() && k < heldKeys_.size(); ++k) {
     if (!heldKeys_[k]) continue;
@@ -64,38 +74,118 @@ void Application::Run() {
   windowOpen_ = true;
   shapeDirty_ = false;
   form.Shown();
+  Loop();
+}
+
+BoxClosedBy Application::ShowMessage(const std::string& title, const std::string& text) {
+  OpenBox box{MessageBoxPicture(text, backend_->Text())};
+  if (!backend_->OpenBox(title, text, box.picture.Pixels())) return BoxClosedBy::Player;
+  box_ = &box;
+  try {
+    Loop();
+  } catch (...) {
+    box_ = nullptr;
+    backend_->CloseBox(false);
+    throw;
+  }
+  box_ = nullptr;
+  backend_->CloseBox(box.by == BoxClosedBy::Player);
+  // The box is modal: what was typed or clicked behind it and not yet handed
+  // out must not run afterwards either.
+  backend_->DropInput();
+  return box.by;
+}
+
+void Application::Loop() {
+  OpenBox* const box = box_;
   for (;;) {
-    const Timer* next = NextDueTimer(std::numeric_limits<std::int64_t>::max());
+    // While a box is open the timers wait: the game stands still behind it.
+    const Timer* next = box ? nullptr : NextDueTimer(std::numeric_limits<std::int64_t>::max());
     Event ev;
     if (backend_->WaitEvent(ev, next ? next->Deadline() : -1)) {
-      switch (ev.kind) {
-        case EventKind::KeyDown:
-          KeyDown(ev.key);
-          break;
-        case EventKind::KeyUp:
-          KeyUp(ev.key);
-          break;
-        case EventKind::MouseDown:
-          MouseDown(ev.x, ev.y);
-          break;
-        case EventKind::MouseUp:
-          MouseUp(ev.x, ev.y);
-          break;
-        case EventKind::MouseMove:
-          MouseMove(ev.x, ev.y);
-          break;
-        case EventKind::FocusLost:
-          FocusLost();
-          break;
-        case EventKind::Expose:
-          backend_->Present(form.Canvas(), form.Canvas().Bounds(), false);
-          break;
-        case EventKind::Quit:
-          // Closing a borderless window from outside (the window manager) ends the program.
-          Terminate(0);
+      if (!box) {
+        Dispatch(ev);
+      } else if (BoxEvent(ev)) {
+        return;
       }
     }
-    RunDueTimers();
+    if (!box) RunDueTimers();
+  }
+}
+
+void Application::Dispatch(const Event& ev) {
+  if (ev.box) return;  // for a box that has closed
+  switch (ev.kind) {
+    case EventKind::KeyDown:
+      KeyDown(ev.key);
+      break;
+    case EventKind::KeyUp:
+      KeyUp(ev.key);
+      break;
+    case EventKind::MouseDown:
+      MouseDown(ev.x, ev.y);
+      break;
+    case EventKind::MouseUp:
+      MouseUp(ev.x, ev.y);
+      break;
+    case EventKind::MouseMove:
+      MouseMove(ev.x, ev.y);
+      break;
+    case EventKind::FocusLost:
+      FocusLost();
+      break;
+    case EventKind::Expose:
+      if (mainForm_ && windowOpen_) {
+        backend_->Present(mainForm_->Canvas(), mainForm_->Canvas().Bounds(), false);
+      }
+      break;
+    case EventKind::Close:
+      break;  // a box's, and no box is open
+    case EventKind::Quit:
+      // Closing a borderless window from outside (the window manager) ends the program.
+      Terminate(0);
+  }
+}
+
+bool Application::BoxEvent(const Event& ev) {
+  OpenBox& box = *box_;
+  const auto close = [&box](BoxClosedBy by) {
+    box.by = by;
+    return true;
+  };
+  if (ev.kind == EventKind::Quit) return close(BoxClosedBy::EndRequest);
+  if (!ev.box) {
+    // The game window keeps its picture behind the box; its input is dropped.
+    if (ev.kind == EventKind::Expose) Dispatch(ev);
+    return false;
+  }
+  const Surface& pixels = box.picture.Pixels();
+  const Rect& ok = box.picture.OkButton();
+  switch (ev.kind) {
+    case EventKind::KeyDown:
+      if (ev.key == vk::Enter || ev.key == vk::Space || ev.key == vk::Escape) {
+        return close(BoxClosedBy::Player);
+      }
+      return false;
+    case EventKind::MouseDown:
+      if (!ok.Contains(ev.x, ev.y)) return false;
+      box.pressed = true;
+      box.picture.PressOk(true);
+      backend_->PresentBox(pixels, ok);
+      return false;
+    case EventKind::MouseUp:
+      if (!box.pressed) return false;
+      box.pressed = false;
+      box.picture.PressOk(false);
+      backend_->PresentBox(pixels, ok);
+      return ok.Contains(ev.x, ev.y) && close(BoxClosedBy::Player);
+    case EventKind::Expose:
+      backend_->PresentBox(pixels, pixels.Bounds());
+      return false;
+    case EventKind::Close:
+      return close(BoxClosedBy::Player);
+    default:
+      return false;
   }
 }
 

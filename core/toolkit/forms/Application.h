@@ -1,7 +1,7 @@
-// The application object: creates the main form, owns the clock and runs the
-// one dispatch path through which every key, click and timer tick reaches the
-// form. Errors raised in a handler end that handler and are shown in an error
-// box; the loop goes on.
+// The application object: creates the main form, runs the one event loop and
+// the one dispatch path through which every key, click and timer tick reaches
+// the form. Errors raised in a handler end that handler and are shown in an
+// error box, a modal state of the same loop; the loop goes on.
 #pragma once
 
 #include <bitset>
@@ -48,6 +48,10 @@ class Application {
 
   // Shows the main window and dispatches events until Terminate.
   void Run();
+  // A modal message box with an OK button; returns when it is closed, saying
+  // by what. While it is open the loop hands its events to the box: timers
+  // wait, and keys and clicks that reach the game window are dropped.
+  BoxClosedBy ShowMessage(const std::string& title, const std::string& text);
   // Ends the program at once from inside any handler: nothing after the call
   // runs. Unwinds to Run's caller (or the test) as ProgramEnded.
   [[noreturn]] void Terminate(int exitCode = 0);
@@ -87,6 +91,15 @@ class Application {
   void Paint();
 
  private:
+  struct OpenBox;
+
+  // The event loop: waits for the next event or timer tick and hands it on,
+  // to the box while one is open, else to the form. Returns when the box it
+  // was entered for closes; outside a box it ends only by Terminate.
+  void Loop();
+  void Dispatch(const Event& ev);
+  // An event while the box is open; true once the box has closed.
+  bool BoxEvent(const Event& ev);
   Timer* NextDueTimer(std::int64_t now);
   // Shows `text` in a modal error box, after writing `logLine` to the error
   // log. The box takes the keyboard: every key held when it opened is
@@ -101,6 +114,7 @@ class Application {
   Control* captured_ = nullptr;  // the control the mouse button went down on
   Cursor cursor_ = Cursor::Default;
   std::bitset<0x10000> heldKeys_;  // keys down as the form saw them, by key code
+  OpenBox* box_ = nullptr;          // the message box while it is open
 };
 
 }  // namespace tk

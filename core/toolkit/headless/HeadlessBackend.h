@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/backend/Backend.h"
+#include "toolkit/backend/VirtualKeys.h"
 #include "toolkit/headless/BlockText.h"
 
 namespace tk {
@@ -23,12 +24,19 @@ class HeadlessBackend : public Backend {
 
   std::int64_t Now() override { return now_; }
   Screen PrimaryScreen() override { return screen_; }
-  BoxClosedBy ShowMessage(const std::string& title, const std::string& text) override {
+  // Records the box; it stays open until the events queued before it have
+  // been handed out, then closes as CloseBoxesBy says.
+  bool OpenBox(const std::string& title, const std::string& text, const Surface&) override {
     messages_.push_back({title, text});
-    return boxClosedBy_;
+    boxOpen_ = true;
+    return true;
   }
-  // What closes the boxes from now on; the player, unless a test says otherwise.
+  void PresentBox(const Surface&, const Rect&) override {}
+  void CloseBox(bool) override { boxOpen_ = false; }
+  // What closes the boxes from now on: the player's Enter, unless a test says
+  // otherwise.
   void CloseBoxesBy(BoxClosedBy by) { boxClosedBy_ = by; }
+  bool BoxOpen() const { return boxOpen_; }
   void LogError(const std::string& line) override { log_.push_back(line); }
   void OpenWindow(const std::string&, const Rect& bounds, const Surface&, Color) override {
     windowOpen_ = true;
@@ -36,11 +44,16 @@ class HeadlessBackend : public Backend {
   }
   void Present(const Surface&, const Rect&, bool) override {}
   void SetCursor(Cursor cursor) override { cursor_ = cursor; }
-  // Hands out the queued events; when none is left the window is closed, so a
-  // test can run the whole loop and see it end.
+  // Hands out the queued events; when none is left an open box is closed, and
+  // else the window, so a test can run the whole loop and see it end.
   bool WaitEvent(Event& event, std::int64_t) override {
     if (pending_.empty()) {
       event = Event{};  // Quit
+      if (boxOpen_ && boxClosedBy_ == BoxClosedBy::Player) {
+        event.kind = EventKind::KeyDown;
+        event.box = true;
+        event.key = vk::Enter;
+      }
     } else {
       event = pending_.front();
       pending_.pop_front();
@@ -56,6 +69,8 @@ class HeadlessBackend : public Backend {
 
   // Test controls.
   void Push(const Event& e) { pending_.push_back(e); }
+  // The queued events not yet handed out.
+  std::size_t Pending() const { return pending_.size(); }
   void SetTime(std::int64_t ms) override { now_ = ms; }
   void SetScreen(Screen s) { screen_ = s; }
   // The sound font that counts as the synthesizer's default: the system's
@@ -97,6 +112,7 @@ class HeadlessBackend : public Backend {
   Rect windowBounds_;
   Cursor cursor_ = Cursor::Default;
   BoxClosedBy boxClosedBy_ = BoxClosedBy::Player;
+  bool boxOpen_ = false;
   bool audioAvailable_ = true;
   int sampleRate_ = 44100;
   std::int64_t audioMs_ = 0;  // milliseconds asked of RenderAudioMs and RecordAudioMs

@@ -25,14 +25,14 @@ bool StartAudioDriver() {
 
 }  // namespace
 
-SdlAudio::SdlAudio(AudioRenderFn render, void* user, SdlAudio** registration)
-    : render_(render), user_(user), registration_(registration) {
-  *registration_ = this;
+SdlAudio::SdlAudio(AudioRenderFn render, void* user, AudioWatch& watch)
+    : render_(render), user_(user), watch_(watch) {
+  watch_.Watch(this);
 }
 
 SdlAudio::~SdlAudio() {
   if (dev_ != 0) SDL_CloseAudioDevice(dev_);
-  *registration_ = nullptr;
+  watch_.Unwatch(this);
 }
 
 void SdlAudio::Lock() {
@@ -93,9 +93,9 @@ void SdlAudio::Callback(void* self, Uint8* stream, int len) {
 }
 
 std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user,
-                                       SdlAudio** registration) {
+                                       AudioWatch& watch) {
   StartTraceSpan span("audio_open");
-  auto audio = std::make_unique<SdlAudio>(render, user, registration);
+  auto audio = std::make_unique<SdlAudio>(render, user, watch);
   // A driver named by SDL_AUDIODRIVER is the only one tried.
   if (const char* named = SDL_getenv("SDL_AUDIODRIVER"); named != nullptr && *named != '\0') {
     if (StartAudioDriver() && audio->Open()) return audio;
@@ -131,9 +131,9 @@ void AudioWatch::Note(const SDL_Event& e) {
   // SDL2 names the open device that it lost. SDL3 reports the loss of the
   // sound server's device behind it, which sdl2-compat passes on as device 0:
   // that may be ours, and the output is opened again to be sure.
-  if (e.type == SDL_AUDIODEVICEREMOVED && output && !e.adevice.iscapture &&
-      (e.adevice.which == output->Device() || e.adevice.which == 0) && !output->lost) {
-    output->lost = true;
+  if (e.type == SDL_AUDIODEVICEREMOVED && output_ && !e.adevice.iscapture &&
+      (e.adevice.which == output_->Device() || e.adevice.which == 0) && !output_->lost) {
+    output_->lost = true;
     reopenAt_ = static_cast<std::int64_t>(SDL_GetTicks64());
   }
 }
@@ -142,18 +142,18 @@ void AudioWatch::Retry() {
   const auto now = static_cast<std::int64_t>(SDL_GetTicks64());
   // SDL's PipeWire driver keeps a stream whose server has died as open and
   // running, and never calls it again: the silence is the only sign.
-  if (output && !output->lost && output->Device() != 0 && now >= output->SilentUntil()) {
-    output->lost = true;
+  if (output_ && !output_->lost && output_->Device() != 0 && now >= output_->SilentUntil()) {
+    output_->lost = true;
     reopenAt_ = now;
   }
-  if (!output || !output->lost || now < reopenAt_) return;
+  if (!output_ || !output_->lost || now < reopenAt_) return;
   reopenAt_ = now + 1000;
-  output->Reopen();
+  output_->Reopen();
 }
 
 std::int64_t AudioWatch::WakeBy(std::int64_t deadline) const {
-  if (!output) return deadline;
-  const std::int64_t at = output->lost ? reopenAt_ : output->SilentUntil();
+  if (!output_) return deadline;
+  const std::int64_t at = output_->lost ? reopenAt_ : output_->SilentUntil();
   return deadline < 0 || at < deadline ? at : deadline;
 }
 

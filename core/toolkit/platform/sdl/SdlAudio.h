@@ -14,6 +14,8 @@
 
 namespace tk {
 
+class AudioWatch;
+
 // The output the media player renders into. When SDL loses the device (the
 // sound server went away) its thread may go on calling the render function
 // at the output's pace into nowhere. Reopen starts SDL's audio driver afresh,
@@ -21,8 +23,8 @@ namespace tk {
 // tune waits where it is.
 class SdlAudio : public AudioOutput {
  public:
-  // `registration` points at the one open output while this one lives.
-  SdlAudio(AudioRenderFn render, void* user, SdlAudio** registration);
+  // `watch` watches this output while it lives.
+  SdlAudio(AudioRenderFn render, void* user, AudioWatch& watch);
   ~SdlAudio() override;
   int SampleRate() const override { return kRate; }
   // Without a device (between a driver's restart and the next open) no
@@ -63,13 +65,13 @@ class SdlAudio : public AudioOutput {
   std::atomic<std::int64_t> lastCall_{0};
   AudioRenderFn render_;
   void* user_;
-  SdlAudio** registration_;
+  AudioWatch& watch_;
 };
 
 // Opens the sound output: the driver named by SDL_AUDIODRIVER, or else the
 // first of SDL's drivers that has one. Throws EMCIDeviceError, saying what
 // was tried, when none has.
-std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user, SdlAudio** registration);
+std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user, AudioWatch& watch);
 
 // The backend's watch over its open output. A lost output is tried again at
 // most once a second, between events, so the game never waits for the sound
@@ -86,9 +88,14 @@ class AudioWatch {
   // at whether the output still asks for sound.
   std::int64_t WakeBy(std::int64_t deadline) const;
 
-  SdlAudio* output = nullptr;  // the open output, if any; kept by SdlAudio itself
+  // The open output, from its opening to its end; there is one at a time.
+  void Watch(SdlAudio* output) { output_ = output; }
+  void Unwatch(const SdlAudio* output) {
+    if (output_ == output) output_ = nullptr;
+  }
 
  private:
+  SdlAudio* output_ = nullptr;
   std::int64_t reopenAt_ = 0;  // when a lost output is tried again
 };
 

@@ -1,5 +1,5 @@
-// The SDL backend: the game window (its shape, pixels and icon), the input
-// events, message boxes and the sound output. The window is a colour-keyed
+// The SDL backend: the game window (its shape, pixels and icon), the message
+// box's window, the input events and the sound output. The window is a colour-keyed
 // shaped window drawn in software: a GL path would recreate the window and
 // lose its shape.
 #include "toolkit/platform/sdl/SdlBackend.h"
@@ -19,7 +19,6 @@
 #include "toolkit/base/Errors.h"
 #include "toolkit/base/StartTrace.h"
 #include "toolkit/platform/sdl/CursorTheme.h"
-#include "toolkit/platform/sdl/OwnMessageBox.h"
 #include "toolkit/platform/sdl/SdlAudio.h"
 #include "toolkit/platform/sdl/SdlKeys.h"
 #include "toolkit/platform/sdl/WindowPixels.h"
@@ -62,6 +61,7 @@ class SdlBackend : public Backend {
     for (SDL_Cursor* c : cursors_) {
       if (c) SDL_FreeCursor(c);
     }
+    CloseBox(false);
     pixels_.Detach();
     DestroySdlWindow(window_);
     if (hangUpHandled_) std::signal(SIGHUP, SIG_DFL);
@@ -71,10 +71,13 @@ class SdlBackend : public Backend {
   std::int64_t Now() override { return static_cast<std::int64_t>(SDL_GetTicks64()); }
 
   // SDL lists the RandR primary output first on X11, and the first output
-  // when none is primary.
+  // when none is primary. The form asks before its window is shown, to place
+  // it: the game window is made here, hidden, so that the desktop's scale is
+  // read over its connection (see Scale).
   Screen PrimaryScreen() override {
     SDL_Rect r{};
     if (SDL_GetDisplayBounds(0, &r) != 0) return {0, 0};
+    if (!window_ && IsX11()) MakeWindow(kClientWidth, kClientHeight);
     return {r.w, r.h, r.x, r.y, Scale()};
   }
 
@@ -91,20 +94,46 @@ class SdlBackend : public Backend {
   // it goes with the program however that ends; the system's box (SDL's) is
   // a process of its own on X11 and Wayland that waits for its OK and stays
   // on the screen when the game is killed.
-  BoxClosedBy ShowMessage(const std::string& title, const std::string& text) override {
-    // A box belongs to the game window once the player can see it; the
-    // window made early to learn the scale (see Scale) is not yet.
-    SDL_Window* parent = shown_ ? window_ : nullptr;
-    BoxClosedBy by = BoxClosedBy::Player;
-    if (HasScreen()) {
-      by = ShowOwnMessageBox(title, text, parent, [this] { RedrawWindow(); }, audio_,
-                             Scale(/*mayMakeWindow=*/false));
+  bool OpenBox(const std::string& title, const std::string&, const Surface& picture) override {
+    if (!HasScreen() || box_) return false;
+    const int scale = Scale();
+    box_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            picture.Width() * scale, picture.Height() * scale,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP | HighDensityFlag());
+    if (!box_) return false;
+    try {
+      boxPixels_.Attach(box_, picture.Width(), picture.Height(), std::nullopt, scale);
+    } catch (const Exception&) {
+      SDL_DestroyWindow(box_);
+      box_ = nullptr;
+      return false;  // the message is on stderr already
     }
-    // The box is modal: keys and clicks that reached the game window while it
-    // was open (the window may keep the focus) must not run afterwards.
+    WatchX11Window(box_);
+    // A box belongs to the game window once the player can see it; the
+    // window made early to learn the scale (see PrimaryScreen) is not yet.
+    if (shown_) SDL_SetWindowModalFor(box_, window_);
+    SDL_ShowWindow(box_);
+    SDL_RaiseWindow(box_);
+    boxPixels_.Show(picture, picture.Bounds());
+    return true;
+  }
+
+  void PresentBox(const Surface& picture, const Rect& changed) override {
+    if (box_) boxPixels_.Show(picture, changed);
+  }
+
+  void CloseBox(bool raiseWindow) override {
+    if (!box_) return;
+    boxPixels_.Detach();
+    DestroySdlWindow(box_);
+    box_ = nullptr;
+    if (raiseWindow && shown_) SDL_RaiseWindow(window_);
+  }
+
+  // The game window may keep the focus while the box is open.
+  void DropInput() override {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-    return by;
   }
 
   void OpenWindow(const std::string& title, const Rect& bounds, const Surface& surface,
@@ -124,7 +153,6 @@ class SdlBackend : public Backend {
     SDL_SetWindowPosition(window_, bounds.left, bounds.top);  // SDL made it off the screen
     pixels_.Attach(window_, bounds.width, bounds.height,
                    shaped_ ? std::nullopt : std::optional<Color>(transparent), scale);
-    surface_ = &surface;
     pixels_.Prepare(surface);
     StartTraceMark("before_show");
     SDL_ShowWindow(window_);
@@ -140,7 +168,6 @@ class SdlBackend : public Backend {
     if (!window_) return;
     if (shapeChanged && shaped_) shape_.Update(window_, surface, transparent_, Scale());
     const Rect area = shapeChanged ? surface.Bounds() : changed;
-    surface_ = &surface;
     pixels_.Show(surface, area);
   }
 
@@ -160,10 +187,20 @@ class SdlBackend : public Backend {
       // events, so the game never waits for the sound server.
       audio_.Retry();
       if (X11WindowDestroyed(window_)) {
-        out.kind = EventKind::Quit;
+        out = Event{};  // Quit
         return true;
       }
-      const std::int64_t until = audio_.WakeBy(deadline);
+      if (box_ && X11WindowDestroyed(box_)) {
+        out = Event{};
+        out.kind = EventKind::Close;  // as if its close box was pressed
+        out.box = true;
+        return true;
+      }
+      std::int64_t until = audio_.WakeBy(deadline);
+      // While the box is open, a tenth of a second at most between looks at
+      // a window destroyed by another client, which Xlib may have read off
+      // the connection while SDL was not waiting.
+      if (box_) until = until < 0 ? Now() + 100 : std::min(until, Now() + 100);
       SDL_Event e;
       int got;
       if (until < 0) {
@@ -173,7 +210,7 @@ class SdlBackend : public Backend {
         got = wait <= 0 ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, static_cast<int>(wait));
       }
       if (!got) {
-        if (until != deadline) continue;  // only the retry was due
+        if (until != deadline) continue;  // only a retry or a look was due
         return false;
       }
       if (Translate(e, out)) return true;
@@ -182,7 +219,7 @@ class SdlBackend : public Backend {
   }
 
   std::unique_ptr<AudioOutput> OpenAudio(AudioRenderFn render, void* user) override {
-    return OpenSdlAudio(render, user, &audio_.output);
+    return OpenSdlAudio(render, user, audio_);
   }
 
   TextRenderer& Text() override { return SystemText(); }
@@ -202,6 +239,11 @@ class SdlBackend : public Backend {
   }
 
  private:
+  static bool IsX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
+  }
+
   // Screen pixels a client pixel, across and down, of the window's own
   // pixels: the desktop's factor on X11 (Xft.dpi), read once. 1 elsewhere:
   // on Wayland the compositor counts in the desktop's units and the window's
@@ -209,18 +251,14 @@ class SdlBackend : public Backend {
   //
   // Xlib holds the X server's resource database, Xft.dpi in it, from the
   // moment SDL connected, but SDL's connection is to be had only through a
-  // window: the game window is made here, hidden, at the size of scale 1. No
-  // request more than before goes to the server for it.
-  //
-  // A box shown before the game window exists (a start that fails) asks with
-  // `mayMakeWindow` false: the scale then comes over a connection of its own,
-  // and a failed start makes no game window at all.
-  int Scale(bool mayMakeWindow = true) {
+  // window: once the game window exists (PrimaryScreen makes it, hidden, at
+  // the size of scale 1) no request more than before goes to the server. Asked
+  // before that (a box shown by a start that fails), the scale comes over a
+  // connection of its own, and a failed start makes no game window at all.
+  int Scale() {
     if (scale_ != 0) return scale_;
     scale_ = 1;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return scale_;
-    if (!window_ && mayMakeWindow) MakeWindow(kClientWidth, kClientHeight);
+    if (!IsX11()) return scale_;
     SDL_Rect r{};
     if (SDL_GetDisplayBounds(0, &r) == 0) scale_ = ScaleForDpi(XftDpi(window_), r.w, r.h);
     return scale_;
@@ -228,9 +266,9 @@ class SdlBackend : public Backend {
 
   // Makes the game window, hidden, `width` x `height` screen pixels, without
   // a title yet; shaped on X11 where the server can. Leaves window_ null when
-  // it cannot be made. A window made before at another size (see Scale) is
-  // made again: SDL 2.32 leaves a window that was never shown at its first
-  // size when asked for another.
+  // it cannot be made. A window made before at another size (see
+  // PrimaryScreen) is made again: SDL 2.32 leaves a window that was never
+  // shown at its first size when asked for another.
   void MakeWindow(int width, int height) {
     if (window_) {
       int w = 0, h = 0;
@@ -268,8 +306,7 @@ class SdlBackend : public Backend {
     // desktop's units, its edges smoothed on an output at a larger scale.
     // Such a window is kept for its alpha, but given no shape: as on SDL2,
     // its see-through pixels are transparent ones (WindowPixels).
-    const char* driver = SDL_GetCurrentVideoDriver();
-    shaped_ = window_ != nullptr && driver != nullptr && SDL_strcmp(driver, "x11") == 0;
+    shaped_ = window_ != nullptr && IsX11();
     if (!window_) {
       // Without a shape the window still works: where a renderer draws it
       // (Wayland) the letters are transparent pixels, elsewhere they show in
@@ -282,12 +319,11 @@ class SdlBackend : public Backend {
     StartTraceMark("window_created");
   }
 
-  // The game window's last picture again, as when it is uncovered.
-  void RedrawWindow() {
-    if (window_ && surface_) pixels_.Show(*surface_, surface_->Bounds());
-  }
+  // Whether an event of window `id` is for the box's window.
+  bool ForBox(Uint32 id) const { return box_ != nullptr && id != 0 && id == SDL_GetWindowID(box_); }
 
   bool Translate(const SDL_Event& e, Event& out) {
+    out = Event{};
     switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -295,6 +331,7 @@ class SdlBackend : public Backend {
         const int key = VirtualKeyFromSdl(k.sym, k.scancode, (k.mod & KMOD_NUM) != 0);
         if (key < 0) return false;
         out.kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp;
+        out.box = ForBox(e.key.windowID);
         out.key = key;
         return true;
       }
@@ -302,15 +339,18 @@ class SdlBackend : public Backend {
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT) return false;
         out.kind = e.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown : EventKind::MouseUp;
+        out.box = ForBox(e.button.windowID);
         out.x = ClientCoordinate(e.button.x, Scale());
         out.y = ClientCoordinate(e.button.y, Scale());
         return true;
       case SDL_MOUSEMOTION:
         out.kind = EventKind::MouseMove;
+        out.box = ForBox(e.motion.windowID);
         out.x = ClientCoordinate(e.motion.x, Scale());
         out.y = ClientCoordinate(e.motion.y, Scale());
         return true;
       case SDL_WINDOWEVENT:
+        out.box = ForBox(e.window.windowID);
         // A new size in pixels, too, where the compositor gives the window
         // its pixels (Wayland): a compositor may tell the output's scale only
         // after the first frame, and the renderer then has more to fill.
@@ -324,6 +364,13 @@ class SdlBackend : public Backend {
           out.kind = EventKind::FocusLost;
           return true;
         }
+        // The box's close box closes the box. The game window's close request
+        // ends the program; SDL sends no quit event for it while the box, a
+        // second window, is open.
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          out.kind = out.box ? EventKind::Close : EventKind::Quit;
+          return true;
+        }
         return false;
       case SDL_AUDIODEVICEREMOVED:
         audio_.Note(e);
@@ -332,10 +379,18 @@ class SdlBackend : public Backend {
         out.kind = EventKind::Quit;
         return true;
       case SDL_SYSWMEVENT:
-        // Destroyed by another client: the end a close request gives.
-        if (!X11WindowDestroyed(window_, &e)) return false;
-        out.kind = EventKind::Quit;
-        return true;
+        // The game window destroyed by another client: the end a close
+        // request gives. The box's: as if its close box was pressed.
+        if (X11WindowDestroyed(window_, &e)) {
+          out.kind = EventKind::Quit;
+          return true;
+        }
+        if (box_ && X11WindowDestroyed(box_, &e)) {
+          out.kind = EventKind::Close;
+          out.box = true;
+          return true;
+        }
+        return false;
       default:
         return false;
     }
@@ -392,7 +447,8 @@ class SdlBackend : public Backend {
   WindowShape shape_;
   int scale_ = 0;                          // Scale(); 0 until it is read
   WindowPixels pixels_;
-  const Surface* surface_ = nullptr;  // the form's pixels, last shown
+  SDL_Window* box_ = nullptr;  // the message box's window while it is open
+  WindowPixels boxPixels_;
   bool shaped_ = false;  // the window has an X shape, cut by WindowShape
   bool shown_ = false;     // OpenWindow has shown the window
   Color transparent_ = clFuchsia;
