@@ -2,15 +2,14 @@
 #include "toolkit/base/Errors.h"
 
 #include <cxxabi.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <typeinfo>
-#include <vector>
 
 namespace tk {
 
@@ -58,13 +57,10 @@ std::string ErrorLogText(const std::string& title, const Exception& e) {
 
 std::string FullPath(const std::string& name) {
   if (!name.empty() && name[0] == '/') return name;
-  std::vector<char> buf(4096);
-  while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE || buf.size() > (1u << 20)) return name;
-    buf.resize(buf.size() * 2);
-  }
-  std::string dir(buf.data());
-  if (dir.empty() || dir.back() != '/') dir += '/';
+  std::error_code ec;
+  std::string dir = std::filesystem::current_path(ec).string();
+  if (ec || dir.empty()) return name;
+  if (dir.back() != '/') dir += '/';
   return dir + name;
 }
 

@@ -1,54 +1,58 @@
 // The one bounded file reader of the toolkit.
 #include "toolkit/base/FileReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace tk {
 
 FileRead ReadBoundedFile(const std::string& name, std::size_t maxBytes) {
+  namespace fs = std::filesystem;
   FileRead out;
-  // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
-  // O_NOCTTY: a terminal device in the file's place never becomes ours.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    out.error = errno;
+  // What the name is, asked before it is opened: a pipe is never opened, as
+  // opening one for reading waits for a writer, nor a terminal device.
+  std::error_code ec;
+  const fs::file_status status = fs::status(name, ec);
+  if (ec) {
+    out.error = ec.value();
     return out;
   }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    out.error = errno;
-  } else if (S_ISDIR(st.st_mode)) {
+  if (fs::is_directory(status)) {
     out.error = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
+    return out;
+  }
+  if (!fs::is_regular_file(status)) {
     out.refusal = FileRead::Refusal::NotRegular;
-  } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    return out;
+  }
+  const std::uintmax_t size = fs::file_size(name, ec);
+  if (ec) {
+    out.error = ec.value();
+    return out;
+  }
+  if (size > maxBytes) {
     out.refusal = FileRead::Refusal::TooLarge;
+    return out;
   }
-  if (!out.ok()) return out;
 
-  out.bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < out.bytes.size()) {
-    const ssize_t n = ::read(fd, out.bytes.data() + got, out.bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      out.error = errno;
-      out.bytes.clear();
-      return out;
-    }
-    if (n == 0) break;  // the file shrank while we read it; the decoder will tell
-    got += static_cast<std::size_t>(n);
+  errno = 0;
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    out.error = errno != 0 ? errno : EIO;
+    return out;
   }
-  out.bytes.resize(got);
+  out.bytes.resize(static_cast<std::size_t>(size));
+  // A file that shrank while it was read ends early; the decoder will tell.
+  const std::size_t got = std::fread(out.bytes.data(), 1, out.bytes.size(), file);
+  if (std::ferror(file)) {
+    out.error = errno != 0 ? errno : EIO;
+    out.bytes.clear();
+  } else {
+    out.bytes.resize(got);
+  }
+  std::fclose(file);
   return out;
 }
 

@@ -23,10 +23,10 @@ struct FileRead {
   bool ok() const { return error == 0 && refusal == Refusal::None; }
 };
 
-// Reads the file `name` (relative to the working directory) whole. Opens it
-// without blocking, so a named pipe in its place cannot hang the game; accepts
-// regular files only (a folder gives EISDIR) and refuses one larger than
-// `maxBytes` before reading it.
+// Reads the file `name` (relative to the working directory) whole. Accepts
+// regular files only, known as such before the file is opened, so a named
+// pipe in its place cannot hang the game (a folder gives EISDIR), and refuses
+// one larger than `maxBytes` before reading it.
 FileRead ReadBoundedFile(const std::string& name, std::size_t maxBytes);
 
 }  // namespace tk

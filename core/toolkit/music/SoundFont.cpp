@@ -1,12 +1,11 @@
 // The sound font's check: chunk headers only.
 #include "toolkit/music/SoundFont.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "toolkit/base/Errors.h"
 
@@ -69,22 +68,31 @@ std::string CheckedSoundFont(const std::string& named, const std::string& fallba
   if (font.empty()) {
     throw EMCIDeviceError("No General MIDI sound font is set up for FluidSynth");
   }
-  // FluidSynth only says that it failed; the system knows why.
-  const int fd = ::open(font.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : errno;
-    if (fd >= 0) ::close(fd);
-    throw EMCIDeviceError("Cannot open the General MIDI sound font " + Quoted(font) + ". " +
-                          std::strerror(err));
-  }
-  const ReadAt readAt = [fd](std::uint64_t pos, unsigned char* out, std::size_t n) {
-    return ::pread(fd, out, n, static_cast<off_t>(pos)) == static_cast<ssize_t>(n);
+  // FluidSynth only says that it failed; the system knows why. What the name
+  // is comes first, so a pipe is never opened: that would wait for a writer.
+  namespace fs = std::filesystem;
+  const auto cannotOpen = [&font](int err) {
+    return EMCIDeviceError("Cannot open the General MIDI sound font " + Quoted(font) + ". " +
+                           std::strerror(err));
   };
-  const std::string fault = S_ISREG(st.st_mode)
-                                ? SoundFontFault(readAt, static_cast<std::uint64_t>(st.st_size))
-                                : "not a regular file";
-  ::close(fd);
+  std::error_code ec;
+  const fs::file_status status = fs::status(font, ec);
+  if (ec) throw cannotOpen(ec.value());
+  if (fs::is_directory(status)) throw cannotOpen(EISDIR);
+  std::string fault = "not a regular file";
+  if (fs::is_regular_file(status)) {
+    const std::uintmax_t size = fs::file_size(font, ec);
+    if (ec) throw cannotOpen(ec.value());
+    errno = 0;
+    std::FILE* file = std::fopen(font.c_str(), "rb");
+    if (file == nullptr) throw cannotOpen(errno != 0 ? errno : EIO);
+    const ReadAt readAt = [file](std::uint64_t pos, unsigned char* out, std::size_t n) {
+      return std::fseek(file, static_cast<long>(pos), SEEK_SET) == 0 &&
+             std::fread(out, 1, n, file) == n;
+    };
+    fault = SoundFontFault(readAt, static_cast<std::uint64_t>(size));
+    std::fclose(file);
+  }
   if (!fault.empty()) {
     throw EMCIDeviceError("Cannot load the General MIDI sound font " + Quoted(font) + ": " + fault);
   }
