@@ -36,9 +36,10 @@ int main(int argc, char** argv) {
     Write(dir / "bmp" / (name + ".bmp"), f.file);
   }
   Write(dir / "bmp" / "plain-24-bit.bmp", fixture::PlainBmp(5, 3, tk::Color{10, 20, 30}));
-  Write(dir / "bmp" / "gradient-24-bit.bmp", fixture::Bmp24(9, 7, [](int x, int y) {
-          return tk::Color{static_cast<std::uint8_t>(x * 28), static_cast<std::uint8_t>(y * 36), 255};
-        }));
+  const auto gradient = [](int x, int y) {
+    return tk::Color{static_cast<std::uint8_t>(x * 28), static_cast<std::uint8_t>(y * 36), 255};
+  };
+  Write(dir / "bmp" / "gradient-24-bit.bmp", fixture::Bmp24(9, 7, gradient));
   Write(dir / "midi" / "short.mid", fixture::ShortTune(0.5));
   Write(dir / "midi" / "two-seconds.mid", fixture::ShortTune(2.0));
   return 0;

@@ -208,19 +208,19 @@ TEST_F(AppTest, WhileABoxIsOpenTheLoopHandsItsEventsToTheBox) {
     return e;
   };
   using K = tk::EventKind;
-  for (const tk::Event& e : {
-           event(K::KeyDown, false, 'A'),            // behind the box: would show another
-           event(K::MouseDown, false, 0, 20, 480),   // behind the box: would click START
-           event(K::MouseUp, false, 0, 20, 480),
-           event(K::KeyDown, true, 'Z'),             // no key of the box
-           event(K::MouseDown, true, 0, x, y),       // pressed on OK, released beside it
-           event(K::MouseUp, true, 0, ok.Right() + 5, y),
-           event(K::MouseDown, true, 0, x, y),       // pressed and released on OK: closed
-           event(K::MouseUp, true, 0, x, y),
-           event(K::KeyDown, false, 'A'),            // after the box: the form's again
-       }) {
-    backend->Push(e);
-  }
+  // Behind the box: a key that would show another box, a click on START.
+  backend->Push(event(K::KeyDown, false, 'A'));
+  backend->Push(event(K::MouseDown, false, 0, 20, 480));
+  backend->Push(event(K::MouseUp, false, 0, 20, 480));
+  // In the box: a key that is none of its own; OK pressed and released beside
+  // it; then pressed and released on it, which closes the box.
+  backend->Push(event(K::KeyDown, true, 'Z'));
+  backend->Push(event(K::MouseDown, true, 0, x, y));
+  backend->Push(event(K::MouseUp, true, 0, ok.Right() + 5, y));
+  backend->Push(event(K::MouseDown, true, 0, x, y));
+  backend->Push(event(K::MouseUp, true, 0, x, y));
+  // After the box: the form's again.
+  backend->Push(event(K::KeyDown, false, 'A'));
   form->fast.SetEnabled(true);
   backend->SetTime(100);  // the tick is due, but waits behind the box
   app->KeyDown('M');

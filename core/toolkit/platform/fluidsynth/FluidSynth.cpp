@@ -179,20 +179,18 @@ std::string LoadedName(void* handle) {
 // holds it goes.
 class Library {
  public:
-#define TOLVAR_FLUID_POINTER(name) decltype(&::name) name = nullptr;
-  TOLVAR_FLUID_FUNCTIONS(TOLVAR_FLUID_POINTER)
-#undef TOLVAR_FLUID_POINTER
-
   // The library, opened now unless something holds it already; null, with
   // the reason in `failure`, when it cannot be opened.
   static std::shared_ptr<const Library> Open(std::string& failure);
 
   explicit Library(void* handle) : handle_(handle) {}
-  ~Library() {
-    ::dlclose(handle_);
-  }
+  ~Library() { ::dlclose(handle_); }
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
+
+#define TOLVAR_FLUID_POINTER(name) decltype(&::name) name = nullptr;
+  TOLVAR_FLUID_FUNCTIONS(TOLVAR_FLUID_POINTER)
+#undef TOLVAR_FLUID_POINTER
 
  private:
   void* handle_;

@@ -43,7 +43,7 @@ std::vector<std::string> ThemeFolders() {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st {};
+  struct stat st = {};
   return stat(path.c_str(), &st) == 0;
 }
 

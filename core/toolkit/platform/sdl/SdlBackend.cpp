@@ -420,12 +420,12 @@ class SdlBackend : public Backend {
   // quit event (SDL's handler itself ignores SIGHUP). Where SIGHUP is ignored
   // (nohup) it stays ignored.
   void HangUpEndsTheGame() {
-    struct sigaction term {}, hup {};
+    struct sigaction term = {}, hup = {};
     if (sigaction(SIGTERM, nullptr, &term) != 0 || sigaction(SIGHUP, nullptr, &hup) != 0) return;
     if (hup.sa_handler != SIG_DFL || term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN) {
       return;
     }
-    struct sigaction asTerm {};
+    struct sigaction asTerm = {};
     asTerm.sa_handler = [](int) { std::raise(SIGTERM); };
     sigemptyset(&asTerm.sa_mask);
     hangUpHandled_ = sigaction(SIGHUP, &asTerm, nullptr) == 0;
