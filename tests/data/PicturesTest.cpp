@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "PlayForm.h"
+#include "Worm.h"
 #include "data/DataFiles.h"
 
 namespace {
@@ -63,14 +65,22 @@ int Obstacles(const datafiles::Picture& p, int x0, int x1, int y, int halfWidth)
 // pixels behind the start cell, covers it. 150 pixels are 3 seconds of travel.
 constexpr int kLane = 3, kBehind = 2, kAhead = 150;
 
+// The solo worm's start cell in picture pixels: the form shows the arena
+// picture unstretched in its arena box, so a window cell lies the box's top
+// left corner away from the picture's.
+constexpr int kSoloStartX = kSoloStart.x - TPlayForm::kArenaBounds.left;
+constexpr int kSoloStartY = kSoloStart.y - TPlayForm::kArenaBounds.top;
+static_assert(kWidth == TPlayForm::kArenaBounds.width && kHeight == TPlayForm::kArenaBounds.height,
+              "the pictures are the size of the arena box");
+static_assert(kSoloStart.heading == 0.0, "the lane checked runs to the right");
+
 class LevelTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LevelTest, StartPointAndTheFirstSecondsToItsRightAreWhite) {
   const auto p = datafiles::ReadBmp(datafiles::DataPath(GetParam()));
   ASSERT_TRUE(p);
-  // Window (400, 220) heading right is picture (390, 210).
-  EXPECT_TRUE(p->IsWhite(390, 210));
-  EXPECT_EQ(Obstacles(*p, 390 - kBehind, 390 + kAhead, 210, kLane), 0);
+  EXPECT_TRUE(p->IsWhite(kSoloStartX, kSoloStartY));
+  EXPECT_EQ(Obstacles(*p, kSoloStartX - kBehind, kSoloStartX + kAhead, kSoloStartY, kLane), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SoloLevels, LevelTest,

@@ -1,8 +1,9 @@
 // Drawing and behaviour of the controls.
 #include "toolkit/forms/Controls.h"
 
-#include "toolkit/forms/Form.h"
 #include "toolkit/base/StartTrace.h"
+#include "toolkit/forms/Form.h"
+#include "toolkit/image/Bevel.h"
 
 namespace tk {
 
@@ -38,18 +39,20 @@ void Control::Invalidate() {
   owner_.Invalidate(bounds_);
 }
 
-// --- SpeedButton ---------------------------------------------------------
+// --- CaptionedControl ----------------------------------------------------
 
-void SpeedButton::SetCaption(const std::string& caption) {
+void CaptionedControl::SetCaption(const std::string& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   Invalidate();
 }
 
-void SpeedButton::SetFont(const Font& font) {
+void CaptionedControl::SetFont(const Font& font) {
   font_ = font;
   Invalidate();
 }
+
+// --- SpeedButton ---------------------------------------------------------
 
 void SpeedButton::Paint(Surface& s, const Rect& clip) {
   const Rect b = Bounds();
@@ -57,37 +60,22 @@ void SpeedButton::Paint(Surface& s, const Rect& clip) {
   if (area.Empty()) return;
   s.FillRect(area, clBtnFace);
   // A raised frame, or a sunken one while held down.
-  const Color outerTL = down_ ? clBtnDarkShadow : clBtnHighlight;
-  const Color innerTL = down_ ? clBtnShadow : clBtnLight;
-  const Color innerBR = down_ ? clBtnLight : clBtnShadow;
-  const Color outerBR = down_ ? clBtnHighlight : clBtnDarkShadow;
-  auto hline = [&](int x0, int x1, int y, Color c) {
-    s.FillRect(Rect{x0, y, x1 - x0, 1}.Intersect(area), c);
-  };
-  auto vline = [&](int x, int y0, int y1, Color c) {
-    s.FillRect(Rect{x, y0, 1, y1 - y0}.Intersect(area), c);
-  };
-  hline(b.left, b.Right() - 1, b.top, outerTL);
-  vline(b.left, b.top, b.Bottom() - 1, outerTL);
-  hline(b.left + 1, b.Right() - 2, b.top + 1, innerTL);
-  vline(b.left + 1, b.top + 1, b.Bottom() - 2, innerTL);
-  hline(b.left + 1, b.Right() - 1, b.Bottom() - 2, innerBR);
-  vline(b.Right() - 2, b.top + 1, b.Bottom() - 1, innerBR);
-  hline(b.left, b.Right(), b.Bottom() - 1, outerBR);
-  vline(b.Right() - 1, b.top, b.Bottom(), outerBR);
+  DrawBevel(s, b, area, BevelColors{clBtnHighlight, clBtnLight, clBtnShadow, clBtnDarkShadow},
+            down_);
 
   const Rect textBox{b.left + 2, b.top + 2, b.width - 4, b.height - 4};
   const int shift = down_ ? 1 : 0;
+  const Font& font = CaptionFont();
   if (Enabled()) {
-    owner_.Text().DrawCentred(s, font_, caption_, textBox, area, TextQuality::Smooth, shift, shift);
+    owner_.Text().DrawCentred(s, font, Caption(), textBox, area, TextQuality::Smooth, shift, shift);
   } else {
     // Greyed: an etched caption, a light copy one pixel down and right.
-    Font light = font_;
+    Font light = font;
     light.color = clBtnHighlight;
-    owner_.Text().DrawCentred(s, light, caption_, textBox, area, TextQuality::Smooth, 1, 1);
-    Font grey = font_;
+    owner_.Text().DrawCentred(s, light, Caption(), textBox, area, TextQuality::Smooth, 1, 1);
+    Font grey = font;
     grey.color = clGrayText;
-    owner_.Text().DrawCentred(s, grey, caption_, textBox, area, TextQuality::Smooth);
+    owner_.Text().DrawCentred(s, grey, Caption(), textBox, area, TextQuality::Smooth);
   }
 }
 
@@ -106,22 +94,11 @@ void SpeedButton::MouseUp(int x, int y) {
 
 // --- Label ---------------------------------------------------------------
 
-void Label::SetCaption(const std::string& caption) {
-  if (caption == caption_) return;
-  caption_ = caption;
-  Invalidate();
-}
-
-void Label::SetFont(const Font& font) {
-  font_ = font;
-  Invalidate();
-}
-
 void Label::Paint(Surface& s, const Rect& clip) {
   const Rect area = Bounds().Intersect(clip);
   if (area.Empty()) return;
   s.FillRect(area, owner_.BackgroundColor);
-  owner_.Text().DrawCentred(s, font_, caption_, Bounds(), area, TextQuality::Exact);
+  owner_.Text().DrawCentred(s, CaptionFont(), Caption(), Bounds(), area, TextQuality::Exact);
 }
 
 // --- Image ---------------------------------------------------------------

@@ -9,9 +9,9 @@
 
 #include "toolkit/backend/Backend.h"
 #include "toolkit/image/Bmp.h"
-#include "toolkit/image/Text.h"
 #include "toolkit/image/Graphics.h"
 #include "toolkit/image/Surface.h"
+#include "toolkit/image/Text.h"
 
 namespace tk {
 
@@ -56,15 +56,29 @@ class Control {
   Cursor cursor_ = Cursor::Default;
 };
 
-// A flat-drawn button that never takes the keyboard focus. Without a click
-// handler it serves as a status field.
-class SpeedButton : public Control {
+// A control that shows a caption in a font: what a button and a label share.
+// Setting either repaints the control; setting the caption it already shows
+// does nothing.
+class CaptionedControl : public Control {
  public:
-  explicit SpeedButton(Form& owner) : Control(owner, Layer::Button) {}
-
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
   void SetFont(const Font& font);
+
+ protected:
+  CaptionedControl(Form& owner, Layer layer) : Control(owner, layer) {}
+  const Font& CaptionFont() const { return font_; }
+
+ private:
+  std::string caption_;
+  Font font_;
+};
+
+// A flat-drawn button that never takes the keyboard focus. Without a click
+// handler it serves as a status field.
+class SpeedButton : public CaptionedControl {
+ public:
+  explicit SpeedButton(Form& owner) : CaptionedControl(owner, Layer::Button) {}
 
   // Runs only for an enabled button: pressed on it and released over it.
   std::function<void()> OnClick;
@@ -74,27 +88,17 @@ class SpeedButton : public Control {
   void MouseUp(int x, int y) override;
 
  private:
-  std::string caption_;
-  Font font_;
   bool down_ = false;
 };
 
 // An opaque label: fills its rectangle with the window colour and centres its
 // caption. Glyphs are drawn in the exact font colour, so a caption in the
 // window's see-through colour cuts holes through the window.
-class Label : public Control {
+class Label : public CaptionedControl {
  public:
-  explicit Label(Form& owner) : Control(owner, Layer::Label) {}
-
-  const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption);
-  void SetFont(const Font& font);
+  explicit Label(Form& owner) : CaptionedControl(owner, Layer::Label) {}
 
   void Paint(Surface& surface, const Rect& clip) override;
-
- private:
-  std::string caption_;
-  Font font_;
 };
 
 // The picture box: shows a picture stretched to its own size.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "toolkit/image/Bevel.h"
 #include "toolkit/image/Text.h"
 
 namespace tk {
@@ -87,16 +88,7 @@ void MessageBoxPicture::DrawButton(bool pressed) {
   const Rect& r = ok_;
   surface_.FillRect(r, kFace);
   // A raised frame, sunk while pressed; a dark outline shows it is the default.
-  surface_.FillRect({r.left, r.top, r.width, 1}, kDark);
-  surface_.FillRect({r.left, r.Bottom() - 1, r.width, 1}, kDark);
-  surface_.FillRect({r.left, r.top, 1, r.height}, kDark);
-  surface_.FillRect({r.Right() - 1, r.top, 1, r.height}, kDark);
-  const Color topLeft = pressed ? kShadow : kLight;
-  const Color bottomRight = pressed ? kLight : kShadow;
-  surface_.FillRect({r.left + 1, r.top + 1, r.width - 2, 1}, topLeft);
-  surface_.FillRect({r.left + 1, r.top + 1, 1, r.height - 2}, topLeft);
-  surface_.FillRect({r.left + 1, r.Bottom() - 2, r.width - 2, 1}, bottomRight);
-  surface_.FillRect({r.Right() - 2, r.top + 1, 1, r.height - 2}, bottomRight);
+  DrawBevel(surface_, r, surface_.Bounds(), BevelColors{kDark, kLight, kShadow, kDark}, pressed);
   const int shift = pressed ? 1 : 0;
   draw_.DrawCentred(surface_, TextFont(), "OK", r, r, TextQuality::Smooth, shift, shift);
 }

@@ -1,7 +1,9 @@
-// The toolkit's own message box, drawn by us: what the player sees when the
-// system cannot show its box (an X server without core fonts, a desktop
-// without a dialog helper). The message in the game's window font, wrapped
-// to the box's width, and an OK button below it.
+// The toolkit's own message box: the one box every error shows. The toolkit
+// draws it itself and never asks the system for a box: the message in the
+// game's window font, wrapped to the box's width, and an OK button below it.
+// This is its picture; the application shows it as a modal state of its
+// event loop, in which the game waits and the input that reaches its window
+// is dropped until the box is closed.
 #pragma once
 
 #include <string>

@@ -23,6 +23,11 @@ std::int32_t S32(const std::uint8_t* p) {
   return static_cast<std::int32_t>(U32(p));
 }
 
+// The pixel of `bytes` bytes (2 or 4) at `p`, as a little-endian number.
+std::uint32_t PixelBits(const std::uint8_t* p, std::uint32_t bytes) {
+  return bytes == 2 ? U16(p) : U32(p);
+}
+
 [[noreturn]] void Invalid() {
   throw EInvalidGraphic();
 }
@@ -172,8 +177,9 @@ Picture Decode(const std::uint8_t* data, std::size_t size, std::vector<std::uint
           std::memcpy(dst, &palette[idx * 3], 3);
           break;
         }
-        case 16: {
-          const std::uint32_t px = U16(src + x * 2);
+        case 16:
+        case 32: {  // bit fields: a little-endian number of 2 or 4 bytes a pixel
+          const std::uint32_t px = PixelBits(src + x * (bpp / 8), bpp / 8);
           dst[0] = red.Get(px);
           dst[1] = green.Get(px);
           dst[2] = blue.Get(px);
@@ -184,13 +190,6 @@ Picture Decode(const std::uint8_t* data, std::size_t size, std::vector<std::uint
           dst[1] = src[x * 3 + 1];
           dst[2] = src[x * 3];
           break;
-        case 32: {
-          const std::uint32_t px = U32(src + x * 4);
-          dst[0] = red.Get(px);
-          dst[1] = green.Get(px);
-          dst[2] = blue.Get(px);
-          break;
-        }
       }
     }
   }
