@@ -34,7 +34,8 @@ class Form {
   int Top = 0;
   Color BackgroundColor = clSkyBlue;
   Color TransparentColor = clFuchsia;
-  // The window font, used by buttons that are given no font of their own.
+  // The window's font, for the form to give its buttons: a control draws its
+  // caption in the font it was given.
   Font WindowFont;
 
   // Runs once the form and its controls exist, before FormCreate: opens the

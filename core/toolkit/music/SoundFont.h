@@ -1,7 +1,7 @@
 // The check the music device makes of its sound font at open: the file opens
-// and its chunk headers hold. FluidSynth loads the font later, on the device's
-// loader thread, and only says that it failed; this check knows why, and costs
-// no time at start-up.
+// and its chunk headers hold. The synthesizer loads the font later, on the
+// device's loader thread, and FluidSynth only says that it failed; this check
+// knows why, and costs no time at start-up.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +22,10 @@ using ReadAt = std::function<bool(std::uint64_t pos, unsigned char* out, std::si
 // FluidSynth needs before it reads a sample.
 std::string SoundFontFault(const ReadAt& readAt, std::uint64_t size);
 
-// The sound font to load: `named`, or `fallback` (FluidSynth's default) when
-// none is named, checked by SoundFontFault. Throws EMCIDeviceError with the
-// system's reason when it cannot be opened, or with the fault.
+// The sound font to load: `named`, or `fallback` (the synthesizer's default,
+// Backend::DefaultSoundFont) when none is named, checked by SoundFontFault.
+// Throws EMCIDeviceError with the system's reason when it cannot be opened,
+// or with the fault.
 std::string CheckedSoundFont(const std::string& named, const std::string& fallback);
 
 }  // namespace tk
