@@ -65,11 +65,17 @@ int Obstacles(const datafiles::Picture& p, int x0, int x1, int y, int halfWidth)
 // pixels behind the start cell, covers it. 150 pixels are 3 seconds of travel.
 constexpr int kLane = 3, kBehind = 2, kAhead = 150;
 
-// The solo worm's start cell in picture pixels: the form shows the arena
-// picture unstretched in its arena box, so a window cell lies the box's top
-// left corner away from the picture's.
-constexpr int kSoloStartX = kSoloStart.x - TPlayForm::kArenaBounds.left;
-constexpr int kSoloStartY = kSoloStart.y - TPlayForm::kArenaBounds.top;
+// A start cell in picture pixels: the form shows the arena picture
+// unstretched in its arena box, so a window cell lies the box's top left
+// corner away from the picture's.
+constexpr int PictureX(const StartCell& c) {
+  return c.x - TPlayForm::kArenaBounds.left;
+}
+constexpr int PictureY(const StartCell& c) {
+  return c.y - TPlayForm::kArenaBounds.top;
+}
+constexpr int kSoloStartX = PictureX(kSoloStart);
+constexpr int kSoloStartY = PictureY(kSoloStart);
 static_assert(kWidth == TPlayForm::kArenaBounds.width && kHeight == TPlayForm::kArenaBounds.height,
               "the pictures are the size of the arena box");
 static_assert(kSoloStart.heading == 0.0, "the lane checked runs to the right");
@@ -92,11 +98,14 @@ INSTANTIATE_TEST_SUITE_P(SoloLevels, LevelTest,
 TEST(DuelArenaTest, BothStartCellsAndTheirLinesOfTravelAreWhite) {
   const auto p = datafiles::ReadBmp(datafiles::DataPath("Level1.bmp"));
   ASSERT_TRUE(p);
-  // Red starts at window (370, 235) heading right, blue at (349, 235) heading left.
-  EXPECT_TRUE(p->IsWhite(360, 225));
-  EXPECT_TRUE(p->IsWhite(339, 225));
-  EXPECT_EQ(Obstacles(*p, 360 - kBehind, 360 + kAhead, 225, kLane), 0) << "red";
-  EXPECT_EQ(Obstacles(*p, 339 + kBehind, 339 - kAhead, 225, kLane), 0) << "blue";
+  // Red heads right, blue left.
+  static_assert(kRedStart.heading == 0.0 && kBlueStart.heading > 3.14 && kBlueStart.heading < 3.15);
+  const int redX = PictureX(kRedStart), blueX = PictureX(kBlueStart);
+  EXPECT_TRUE(p->IsWhite(redX, PictureY(kRedStart)));
+  EXPECT_TRUE(p->IsWhite(blueX, PictureY(kBlueStart)));
+  EXPECT_EQ(Obstacles(*p, redX - kBehind, redX + kAhead, PictureY(kRedStart), kLane), 0) << "red";
+  EXPECT_EQ(Obstacles(*p, blueX + kBehind, blueX - kAhead, PictureY(kBlueStart), kLane), 0)
+      << "blue";
 }
 
 TEST(DuelArenaTest, IsTheSameSeenFromEitherSide) {
