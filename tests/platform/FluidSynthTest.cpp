@@ -1,13 +1,19 @@
 // FluidSynth as the SDL backend makes it: its error texts, and its library,
-// which is loaded only while a synthesizer lives.
+// which is loaded only while a synthesizer lives. ./run test runs these under
+// ThreadSanitizer as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "common/Fixtures.h"
+#include "common/ThreadedAudio.h"
+#include "toolkit/music/MediaPlayer.h"
 #include "toolkit/platform/fluidsynth/FluidSynth.h"
 
 namespace {
@@ -68,6 +74,60 @@ TEST(FluidSynthLibrary, IsLoadedWhileASynthesizerLives) {
   synth.reset();
   EXPECT_TRUE(FluidSynthLoaded()) << "closed while a synthesizer lives";
   second.reset();
+  EXPECT_FALSE(FluidSynthLoaded());
+}
+
+// The music device on FluidSynth beside a real audio thread, as the games
+// run it: the tune plays, and once it is all in memory the synthesizer goes
+// and FluidSynth's library with it, while the tune plays on.
+class FluidSynthAudio : public fixture::ThreadedAudioBackend {
+ public:
+  std::unique_ptr<tk::Synth> MakeSynth(const std::string& soundFont, int rate,
+                                       std::string& failure) override {
+    return tk::MakeFluidSynth(soundFont, rate, failure);
+  }
+  std::string DefaultSoundFont() override { return tk::FluidSynthDefaultSoundFont(); }
+};
+
+TEST(FluidSynthDevice, LetsTheLibraryGoOnceTheTuneIsInMemory) {
+  const fixture::WorkDir dir;
+  fixture::WriteFile("Music.mid", fixture::ShortTune(2.0));
+  FluidSynthAudio backend;
+  backend.Record(FluidSynthAudio::kRate * 60);
+  tk::MediaPlayer player(backend);
+  player.Open();
+  player.StartRendering();
+  player.Play();
+  ASSERT_TRUE(fixture::WaitFor([&] { return player.Position() >= 300; }, std::chrono::seconds(20)));
+  player.FinishRendering();
+  EXPECT_TRUE(player.Rendered());
+  ASSERT_TRUE(fixture::WaitFor([] { return !FluidSynthLoaded(); }, std::chrono::seconds(20)))
+      << "the library is kept after the tune is in memory";
+  const std::size_t before = backend.Recorded().size();
+  ASSERT_TRUE(fixture::WaitFor(
+      [&] { return backend.Recorded().size() >= before + FluidSynthAudio::kRate; },
+      std::chrono::seconds(20)));
+  const std::vector<float> heard = backend.Recorded();
+  float peak = 0.0f;
+  for (std::size_t i = before; i < heard.size(); ++i) peak = std::max(peak, std::fabs(heard[i]));
+  EXPECT_GT(peak, 0.01f) << "and the tune plays on";
+  player.Close();
+}
+
+// A tune too long to keep is synthesized live: the library stays while the
+// device is open, and goes with it.
+TEST(FluidSynthDevice, KeepsTheLibraryForATunePlayedLive) {
+  const fixture::WorkDir dir;
+  fixture::WriteFile("Music.mid", fixture::ShortTune(420.0));
+  FluidSynthAudio backend;
+  tk::MediaPlayer player(backend);
+  player.Open();
+  player.StartRendering();
+  player.Play();
+  ASSERT_TRUE(fixture::WaitFor([&] { return player.Position() >= 300; }, std::chrono::seconds(20)));
+  EXPECT_FALSE(player.Rendered());
+  EXPECT_TRUE(FluidSynthLoaded());
+  player.Close();
   EXPECT_FALSE(FluidSynthLoaded());
 }
 
