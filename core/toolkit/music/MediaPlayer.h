@@ -75,8 +75,10 @@ class MediaPlayer {
   void Play();
   // Stops the tune where it is; its notes die away. Throws when not open.
   void Stop();
-  // Toggles by mode: a playing tune pauses, a paused one resumes (or, when the
-  // device refuses, runs Play); any other mode is left alone. Throws when not open.
+  // Toggles by mode: a playing tune pauses; a paused one resumes (or, when the
+  // device refuses, plays as Play does). A tune that does not play (stopped,
+  // at its end or not yet started) is left as it is, and no result code is
+  // stored. Throws when not open.
   void Pause();
   // Where track `track` starts: 0 for track 1 of an open tune (the tune's one
   // track); -1 when the device cannot answer (closed, or no such track).

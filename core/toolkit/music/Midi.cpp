@@ -1,4 +1,5 @@
-// Reading and checking Standard MIDI Files.
+// Reading and checking Standard MIDI Files, and the tune's times in sample
+// frames.
 #include "toolkit/music/Midi.h"
 
 #include <algorithm>
@@ -191,8 +192,10 @@ class Clock {
   double tempo_ = kDefaultTempo;
 };
 
-// Times the merged events of tracks that play together, starting at `offsetUs`;
-// appends their messages to `tune` and returns the time their latest track ends.
+// Merges the events of tracks that play together into playing order (ties
+// keep track and file order) and times them from `offsetUs` on; appends their
+// messages to `tune` and sets `endUs` to the time their latest track ends.
+// False when an event comes later than kMaxLengthUs.
 bool TimeGroup(std::vector<TrackEvent>& events, std::uint16_t division, double offsetUs,
                MidiTune& tune, double& endUs) {
   std::stable_sort(events.begin(), events.end(),
@@ -220,13 +223,14 @@ bool TimeGroup(std::vector<TrackEvent>& events, std::uint16_t division, double o
 }
 
 // Whether some second of playing sends more than kMaxMessagesPerSecond, the
-// tune starting over as soon as it ends. `messages` are in playing order.
+// tune starting over as soon as it ends, but no sooner than kShortestLoopUs
+// after its start. `messages` are in playing order.
 bool TooDense(const std::vector<MidiMessage>& messages, std::int64_t lengthUs) {
   constexpr std::int64_t kSecondUs = 1000000;
   const std::size_t n = messages.size();
   const std::int64_t period = std::max(lengthUs, kShortestLoopUs);
   if (period < kSecondUs) {
-    // A second overlaps at most this many rounds of a short tune.
+    // Each message of a short tune comes at most this many times in a second.
     return n * static_cast<std::size_t>(kSecondUs / period + 1) > kMaxMessagesPerSecond;
   }
   // Any second lies within one round and the start of the next.

@@ -32,7 +32,6 @@ class Sequencer {
   bool Ended(std::int64_t pos) const {
     return next_ == tune_.messages.size() && pos >= times_.endFrame;
   }
-  std::int64_t EndFrame() const { return times_.endFrame; }
   // Back to the tune's first message.
   void Rewind() { next_ = 0; }
 
