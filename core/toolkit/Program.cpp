@@ -14,7 +14,7 @@ namespace {
 int LastResortReport(const std::string& text, std::unique_ptr<Application>& app) {
   std::fprintf(stderr, "Application Error: %s\n", text.c_str());
   if (app) {
-    // The backend's box, or the toolkit's own where the system has none.
+    // The toolkit's box, as every error shows it.
     app->ShowMessage("Application Error", text);
   } else {
     ShowSystemMessage("Application Error", text);

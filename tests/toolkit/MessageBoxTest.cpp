@@ -15,7 +15,7 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-TEST(OwnMessageBox, WrapsLongLinesAtSpacesAndKeepsLineBreaks) {
+TEST(MessageBoxPicture, WrapsLongLinesAtSpacesAndKeepsLineBreaks) {
   const std::string first = "Exception EMCIDeviceError in module tolvar at 00005586756.";
   const std::string second =
       "No sound output could be opened: there is no sound server or sound card to play the "
@@ -34,7 +34,7 @@ TEST(OwnMessageBox, WrapsLongLinesAtSpacesAndKeepsLineBreaks) {
   }
 }
 
-TEST(OwnMessageBox, TheButtonLiesBelowTheTextInsideTheBox) {
+TEST(MessageBoxPicture, TheButtonLiesBelowTheTextInsideTheBox) {
   for (const char* text : {"", "Bitmap image is not valid.", "a\nb\nc\nd"}) {
     SCOPED_TRACE(text);
     tk::BlockText blocks;
