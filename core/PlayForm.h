@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "Worm.h"
-#include "toolkit/forms/Application.h"
 #include "toolkit/backend/Backend.h"
+#include "toolkit/forms/Application.h"
 #include "toolkit/forms/Controls.h"
 #include "toolkit/forms/Form.h"
 #include "toolkit/image/Graphics.h"

@@ -5,9 +5,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "toolkit/backend/VirtualKeys.h"
 #include "toolkit/image/Graphics.h"
 #include "toolkit/image/Surface.h"
-#include "toolkit/backend/VirtualKeys.h"
 
 // One worm. Field order and widths are part of the game's definition.
 struct Worm {

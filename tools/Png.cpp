@@ -1,11 +1,11 @@
 // Writing RGBA pictures as PNG files, for the icons and the screenshot. zlib's
 // deflate at a fixed level gives the same bytes for the same pixels on every run.
+#include "Png.h"
+
 #include <zlib.h>
 
 #include <cstdlib>
 #include <stdexcept>
-
-#include "Png.h"
 
 namespace {
 

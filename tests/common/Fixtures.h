@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "toolkit/forms/Application.h"
-#include "toolkit/image/Graphics.h"
 #include "toolkit/headless/HeadlessBackend.h"
+#include "toolkit/image/Graphics.h"
 
 namespace fixture {
 

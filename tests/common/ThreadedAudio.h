@@ -66,8 +66,8 @@ class ThreadedAudioBackend : public tk::HeadlessBackend {
               due += kBlockTime;
               const auto now = std::chrono::steady_clock::now();
               if (due > now) {
-                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                    due - now, kBlockTime));
+                std::this_thread::sleep_for(
+                    std::min<std::chrono::steady_clock::duration>(due - now, kBlockTime));
               } else if (now - due > std::chrono::seconds(1)) {
                 due = now;  // far behind: start the pace afresh
               }

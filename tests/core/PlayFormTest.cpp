@@ -71,7 +71,7 @@ TEST(WindowPlacement, FollowsThePrimaryMonitorAndTheDesktopsScale) {
 // the arena box. Each game's tests check its own controls.
 TEST_F(PlayFormTest, TheRealWindowTestsKnowTheWindowsSizePlaceAndArena) {
   const auto layout = fixture::RealWindowLayout(TOLVAR_SOURCE_DIR);
-  const std::set<std::string> shared = {"SCREEN_W", "SCREEN_H", "WIN_W",    "WIN_H",   "WIN_X",
+  const std::set<std::string> shared = {"SCREEN_W", "SCREEN_H", "WIN_W",    "WIN_H", "WIN_X",
                                         "WIN_Y",    "PLACED_W", "PLACED_H", "ARENA"};
   for (const auto& [name, value] : layout) {
     const bool known = shared.count(name) == 1 || name.rfind("TOLVAR_", 0) == 0 ||

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "PlayForm.h"
-#include "toolkit/image/Bmp.h"
 #include "toolkit/base/Errors.h"
 #include "toolkit/forms/Form.h"
+#include "toolkit/image/Bmp.h"
 #include "toolkit/image/Graphics.h"
 #include "toolkit/image/Surface.h"
 

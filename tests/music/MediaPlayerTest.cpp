@@ -14,11 +14,11 @@
 
 #include "PlayForm.h"
 #include "common/Fixtures.h"
+#include "toolkit/backend/Synth.h"
 #include "toolkit/base/Errors.h"
 #include "toolkit/headless/HeadlessBackend.h"
 #include "toolkit/music/MediaPlayer.h"
 #include "toolkit/music/Midi.h"
-#include "toolkit/backend/Synth.h"
 
 namespace {
 
@@ -632,8 +632,8 @@ TEST_P(MediaPlayerTest, GoesOnAtTheSampleWhereItHalted) {
     Record(300, resumed);
     const std::size_t fadeIn = At(20);
     ASSERT_EQ(resumed.size() + At(300), unbroken.size());
-    EXPECT_TRUE(std::equal(resumed.begin() + fadeIn, resumed.end(),
-                           unbroken.begin() + At(300) + fadeIn));
+    EXPECT_TRUE(
+        std::equal(resumed.begin() + fadeIn, resumed.end(), unbroken.begin() + At(300) + fadeIn));
     EXPECT_LT(MaxStep(resumed, 0, fadeIn), 2 * MaxStep(unbroken, At(200), At(300)))
         << "the resume clicks";
     auto peak = [](auto from, auto to) {
@@ -683,8 +683,8 @@ TEST_P(MediaPlayerTest, TheLoopJoinsWithoutAGapOrAClick) {
 // A tune too long to keep in memory is synthesized live on every pass.
 TEST_P(MediaPlayerTest, ATuneTooLongToKeepIsPlayedLive) {
   // C4 on an organ, held for seven minutes.
-  Write("Music.mid", Smf(0, 480, {Ev(0, {0xC0, 16}) + Ev(0, {0x90, 60, 100}) +
-                                  EndOfTrack(480 * 2 * 420)}));
+  Write("Music.mid",
+        Smf(0, 480, {Ev(0, {0xC0, 16}) + Ev(0, {0x90, 60, 100}) + EndOfTrack(480 * 2 * 420)}));
   player_.Open();
   EXPECT_EQ(player_.Length(), 420000);
   player_.FinishRendering();

@@ -20,8 +20,8 @@
 #include "Form1.h"
 #include "common/Fixtures.h"
 #include "common/ThreadedAudio.h"
-#include "toolkit/music/MediaPlayer.h"
 #include "toolkit/backend/Synth.h"
+#include "toolkit/music/MediaPlayer.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ class CountedInstruments : public Backend {
  public:
   std::unique_ptr<tk::Synth> MakeSynth(const std::string& soundFont, int rate,
                                        std::string& failure) override {
-    std::unique_ptr<tk::Synth> made = fixture::ThreadedAudioBackend::MakeSynth(soundFont, rate, failure);
+    std::unique_ptr<tk::Synth> made =
+        fixture::ThreadedAudioBackend::MakeSynth(soundFont, rate, failure);
     return made ? std::make_unique<Counted>(std::move(made), alive_) : nullptr;
   }
   int Alive() const { return alive_.load(); }

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/Fixtures.h"
+#include "toolkit/backend/Synth.h"
 #include "toolkit/music/Midi.h"
 #include "toolkit/music/RenderedTune.h"
-#include "toolkit/backend/Synth.h"
 
 namespace {
 

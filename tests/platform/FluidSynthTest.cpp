@@ -104,9 +104,9 @@ TEST(FluidSynthDevice, LetsTheLibraryGoOnceTheTuneIsInMemory) {
   ASSERT_TRUE(fixture::WaitFor([] { return !FluidSynthLoaded(); }, std::chrono::seconds(20)))
       << "the library is kept after the tune is in memory";
   const std::size_t before = backend.Recorded().size();
-  ASSERT_TRUE(fixture::WaitFor(
-      [&] { return backend.Recorded().size() >= before + FluidSynthAudio::kRate; },
-      std::chrono::seconds(20)));
+  ASSERT_TRUE(
+      fixture::WaitFor([&] { return backend.Recorded().size() >= before + FluidSynthAudio::kRate; },
+                       std::chrono::seconds(20)));
   const std::vector<float> heard = backend.Recorded();
   float peak = 0.0f;
   for (std::size_t i = before; i < heard.size(); ++i) peak = std::max(peak, std::fabs(heard[i]));

@@ -15,7 +15,8 @@ TEST(RunProgram, AnErrorThatIsNotTheToolkitsEndsStartUpWithTheLastResortReport) 
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   testing::internal::CaptureStderr();
-  const int code = tk::RunProgram("tolvar", tk::Icon{}, [](tk::Application&) { throw std::bad_alloc(); });
+  const int code =
+      tk::RunProgram("tolvar", tk::Icon{}, [](tk::Application&) { throw std::bad_alloc(); });
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 1);
   EXPECT_NE(err.find("Application Error: Exception std::bad_alloc in module tolvar at "),

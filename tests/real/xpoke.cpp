@@ -18,8 +18,9 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: xpoke close WINDOW | key KEYCODE... | keydown KEYCODE | "
-                       "keyup KEYCODE | group N\n");
+  std::fprintf(stderr,
+               "usage: xpoke close WINDOW | key KEYCODE... | keydown KEYCODE | "
+               "keyup KEYCODE | group N\n");
   return 2;
 }
 

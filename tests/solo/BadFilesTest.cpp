@@ -73,7 +73,8 @@ std::string Expand(std::string text, const std::string& path) {
 const OddFile kOddFiles[] = {
     {"a named pipe", [](const std::string& n) { ASSERT_EQ(mkfifo(n.c_str(), 0600), 0); },
      "Bitmap image is not valid."},
-    {"a link to /dev/zero", [](const std::string& n) { ASSERT_EQ(symlink("/dev/zero", n.c_str()), 0); },
+    {"a link to /dev/zero",
+     [](const std::string& n) { ASSERT_EQ(symlink("/dev/zero", n.c_str()), 0); },
      "Bitmap image is not valid."},
     {"a folder", [](const std::string& n) { ASSERT_EQ(mkdir(n.c_str(), 0700), 0); },
      "Cannot open file \"%s\". Is a directory."},
@@ -129,8 +130,9 @@ TEST(BadFiles, TheLogNamesThePictureThatIsNotValid) {
   fixture::WriteText("Level01.bmp", "not a picture");
   g.Key(113);
   ASSERT_EQ(g.Messages(), std::vector<std::string>{"Bitmap image is not valid."});
-  EXPECT_EQ(g.backend->Log(), std::vector<std::string>{"tolvar: Bitmap image is not valid. (file \"" +
-                                                       dir.Path() + "/Level01.bmp\")"});
+  EXPECT_EQ(g.backend->Log(),
+            std::vector<std::string>{"tolvar: Bitmap image is not valid. (file \"" + dir.Path() +
+                                     "/Level01.bmp\")"});
 }
 
 TEST(BadFiles, AnErrorBoxReleasesEveryHeldKey) {

@@ -7,16 +7,16 @@
 #include <cstring>
 
 #include "common/Fixtures.h"
-#include "toolkit/image/Bmp.h"
 #include "toolkit/base/Errors.h"
+#include "toolkit/image/Bmp.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+using fixture::MakeBmp;
 using fixture::Set16;
 using fixture::Set32;
-using fixture::MakeBmp;
 
 tk::Color At(const tk::Picture& p, int x, int y) {
   const std::uint8_t* q = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];

@@ -165,8 +165,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "screenshot: unknown game %s\n", game.c_str());
       return 2;
     }
-    const std::vector<std::uint8_t> png =
-        ToPng(rgba, tk::kClientWidth, tk::kClientHeight);
+    const std::vector<std::uint8_t> png = ToPng(rgba, tk::kClientWidth, tk::kClientHeight);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     if (!file.flush()) throw std::runtime_error("cannot write " + out.string());

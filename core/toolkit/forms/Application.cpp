@@ -3,9 +3,9 @@
 
 #include <limits>
 
+#include "toolkit/backend/VirtualKeys.h"
 #include "toolkit/forms/Controls.h"
 #include "toolkit/forms/MessageBox.h"
-#include "toolkit/backend/VirtualKeys.h"
 
 namespace tk {
 

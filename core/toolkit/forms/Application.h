@@ -13,8 +13,8 @@
 
 #include "toolkit/backend/Backend.h"
 #include "toolkit/base/Errors.h"
-#include "toolkit/forms/Form.h"
 #include "toolkit/base/StartTrace.h"
+#include "toolkit/forms/Form.h"
 
 namespace tk {
 
@@ -114,7 +114,7 @@ class Application {
   Control* captured_ = nullptr;  // the control the mouse button went down on
   Cursor cursor_ = Cursor::Default;
   std::bitset<0x10000> heldKeys_;  // keys down as the form saw them, by key code
-  OpenBox* box_ = nullptr;          // the message box while it is open
+  OpenBox* box_ = nullptr;         // the message box while it is open
 };
 
 }  // namespace tk

@@ -36,7 +36,7 @@ std::unique_ptr<AudioOutput> HeadlessBackend::OpenAudio(AudioRenderFn render, vo
 }
 
 std::unique_ptr<Synth> HeadlessBackend::MakeSynth(const std::string&, int sampleRate,
-                                                 std::string& failure) {
+                                                  std::string& failure) {
   if (!synthRefusal_.empty()) {
     failure = synthRefusal_;
     return nullptr;

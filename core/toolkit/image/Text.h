@@ -28,8 +28,8 @@ class TextRenderer {
   // pixels inside `clip`. A font that cannot be found falls back to a common
   // sans; when no font can be opened at all, nothing is drawn.
   virtual void DrawCentred(Surface& surface, const Font& font, const std::string& text,
-                           const Rect& box, const Rect& clip, TextQuality quality,
-                           int offsetX = 0, int offsetY = 0) = 0;
+                           const Rect& box, const Rect& clip, TextQuality quality, int offsetX = 0,
+                           int offsetY = 0) = 0;
   // The width in pixels of `text` (UTF-8) drawn in `font`; 0 when no font opens.
   virtual int Width(const Font& font, const std::string& text) = 0;
 };

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "toolkit/backend/Synth.h"
 #include "toolkit/music/Midi.h"
 #include "toolkit/music/Sequencer.h"
-#include "toolkit/backend/Synth.h"
 
 namespace tk {
 

@@ -234,7 +234,9 @@ bool TooDense(const std::vector<MidiMessage>& messages, std::int64_t lengthUs) {
     return n * static_cast<std::size_t>(kSecondUs / period + 1) > kMaxMessagesPerSecond;
   }
   // Any second lies within one round and the start of the next.
-  auto at = [&](std::size_t j) { return j < n ? messages[j].timeUs : messages[j - n].timeUs + period; };
+  auto at = [&](std::size_t j) {
+    return j < n ? messages[j].timeUs : messages[j - n].timeUs + period;
+  };
   std::size_t end = 0;
   for (std::size_t i = 0; i < n; ++i) {
     while (end < 2 * n && at(end) < messages[i].timeUs + kSecondUs) ++end;
@@ -322,7 +324,8 @@ TuneFrames FramesOf(const MidiTune& tune, int rate) {
   out.lengthMs = (tune.lengthUs + 999) / 1000;
   out.endFrame = (out.lengthMs * rate + 999) / 1000;
   out.due.reserve(tune.messages.size());
-  for (const MidiMessage& m : tune.messages) out.due.push_back((m.timeUs * rate + 500000) / 1000000);
+  for (const MidiMessage& m : tune.messages)
+    out.due.push_back((m.timeUs * rate + 500000) / 1000000);
   return out;
 }
 

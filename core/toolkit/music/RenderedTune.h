@@ -19,9 +19,9 @@
 #include <mutex>
 #include <thread>
 
+#include "toolkit/backend/Synth.h"
 #include "toolkit/music/Midi.h"
 #include "toolkit/music/Sequencer.h"
-#include "toolkit/backend/Synth.h"
 
 namespace tk {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/music/Midi.h"
 #include "toolkit/backend/Synth.h"
+#include "toolkit/music/Midi.h"
 
 namespace tk {
 

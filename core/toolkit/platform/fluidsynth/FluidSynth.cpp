@@ -12,6 +12,8 @@
 // deletes a synthesizer, and while one is pending the library stays mapped
 // after dlclose, for as long as that thread lives. So both are done on a
 // thread that ends before the library is closed.
+#include "toolkit/platform/fluidsynth/FluidSynth.h"
+
 #include <dlfcn.h>
 #include <fluidsynth.h>
 #include <link.h>
@@ -32,7 +34,6 @@
 #include <vector>
 
 #include "toolkit/base/Errors.h"
-#include "toolkit/platform/fluidsynth/FluidSynth.h"
 
 namespace tk {
 namespace {

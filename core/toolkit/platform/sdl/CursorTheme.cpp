@@ -3,10 +3,10 @@
 #include "toolkit/platform/sdl/CursorTheme.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace tk {
@@ -30,11 +30,11 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
 // libwayland-cursor's folders: XCURSOR_PATH, or its list, "~" being $HOME.
 std::vector<std::string> ThemeFolders() {
   const char* path = SDL_getenv("XCURSOR_PATH");
-  std::vector<std::string> folders = Split(
-      path != nullptr ? path
-                      : "~/.local/share/icons:~/.icons:/usr/share/icons:/usr/share/pixmaps:"
-                        "~/.cursors:/usr/share/cursors/xorg-x11:/usr/X11R6/lib/X11/icons",
-      ":");
+  std::vector<std::string> folders =
+      Split(path != nullptr ? path
+                            : "~/.local/share/icons:~/.icons:/usr/share/icons:/usr/share/pixmaps:"
+                              "~/.cursors:/usr/share/cursors/xorg-x11:/usr/X11R6/lib/X11/icons",
+            ":");
   const char* home = SDL_getenv("HOME");
   for (std::string& f : folders) {
     if (f.rfind("~/", 0) == 0) f = std::string(home != nullptr ? home : "") + f.substr(1);

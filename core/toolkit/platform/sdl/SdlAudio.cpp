@@ -88,12 +88,10 @@ SDL_AudioDeviceID SdlAudio::OpenPaused() {
 void SdlAudio::Callback(void* self, Uint8* stream, int len) {
   auto* a = static_cast<SdlAudio*>(self);
   a->lastCall_.store(static_cast<std::int64_t>(SDL_GetTicks64()), std::memory_order_relaxed);
-  a->render_(a->user_, reinterpret_cast<float*>(stream),
-             len / static_cast<int>(2 * sizeof(float)));
+  a->render_(a->user_, reinterpret_cast<float*>(stream), len / static_cast<int>(2 * sizeof(float)));
 }
 
-std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user,
-                                       AudioWatch& watch) {
+std::unique_ptr<SdlAudio> OpenSdlAudio(AudioRenderFn render, void* user, AudioWatch& watch) {
   StartTraceSpan span("audio_open");
   auto audio = std::make_unique<SdlAudio>(render, user, watch);
   // A driver named by SDL_AUDIODRIVER is the only one tried.

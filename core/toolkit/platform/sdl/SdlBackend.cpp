@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 #include <SDL_shape.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,15 +17,15 @@
 #include "toolkit/backend/DesktopScale.h"
 #include "toolkit/base/Errors.h"
 #include "toolkit/base/StartTrace.h"
+#include "toolkit/platform/fluidsynth/FluidSynth.h"
 #include "toolkit/platform/sdl/CursorTheme.h"
 #include "toolkit/platform/sdl/SdlAudio.h"
 #include "toolkit/platform/sdl/SdlKeys.h"
 #include "toolkit/platform/sdl/WindowPixels.h"
 #include "toolkit/platform/sdl/WindowShape.h"
+#include "toolkit/platform/text/SystemText.h"
 #include "toolkit/platform/x11/X11Destroyed.h"
 #include "toolkit/platform/x11/X11Window.h"
-#include "toolkit/platform/fluidsynth/FluidSynth.h"
-#include "toolkit/platform/text/SystemText.h"
 
 namespace tk {
 
@@ -234,8 +233,7 @@ class SdlBackend : public Backend {
   // Ten nice levels below the process: behind the game's own threads, but
   // not the lowest priority, which a busy machine would starve for seconds.
   void BackgroundThread() override {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()),
-                  ::getpriority(PRIO_PROCESS, 0) + 10);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ::getpriority(PRIO_PROCESS, 0) + 10);
   }
 
  private:
@@ -445,16 +443,16 @@ class SdlBackend : public Backend {
   Icon icon_;
   SDL_Window* window_ = nullptr;
   WindowShape shape_;
-  int scale_ = 0;                          // Scale(); 0 until it is read
+  int scale_ = 0;  // Scale(); 0 until it is read
   WindowPixels pixels_;
   SDL_Window* box_ = nullptr;  // the message box's window while it is open
   WindowPixels boxPixels_;
   bool shaped_ = false;  // the window has an X shape, cut by WindowShape
-  bool shown_ = false;     // OpenWindow has shown the window
+  bool shown_ = false;   // OpenWindow has shown the window
   Color transparent_ = clFuchsia;
   SDL_Cursor* cursors_[2] = {nullptr, nullptr};
-  int handAvailable_ = -1;  // HandCursorAvailable(); -1 until asked
-  AudioWatch audio_;  // the open sound output, if any
+  int handAvailable_ = -1;      // HandCursorAvailable(); -1 until asked
+  AudioWatch audio_;            // the open sound output, if any
   bool hangUpHandled_ = false;  // SIGHUP has SDL's SIGTERM handler
 };
 

@@ -69,9 +69,9 @@ constexpr KeyPair kNamedKeys[] = {
 
 // The keypad with NumLock off: the keys printed under the digits.
 constexpr KeyPair kKeypadWithoutNumLock[] = {
-    {SDLK_KP_0, vk::Insert}, {SDLK_KP_1, vk::End},  {SDLK_KP_2, vk::Down},
-    {SDLK_KP_3, vk::Next},   {SDLK_KP_4, vk::Left}, {SDLK_KP_5, vk::Clear},
-    {SDLK_KP_6, vk::Right},  {SDLK_KP_7, vk::Home}, {SDLK_KP_8, vk::Up},
+    {SDLK_KP_0, vk::Insert}, {SDLK_KP_1, vk::End},         {SDLK_KP_2, vk::Down},
+    {SDLK_KP_3, vk::Next},   {SDLK_KP_4, vk::Left},        {SDLK_KP_5, vk::Clear},
+    {SDLK_KP_6, vk::Right},  {SDLK_KP_7, vk::Home},        {SDLK_KP_8, vk::Up},
     {SDLK_KP_9, vk::Prior},  {SDLK_KP_PERIOD, vk::Delete},
 };
 

@@ -26,7 +26,9 @@
 namespace tk {
 
 // Whether the RGB pixel at `p` is of colour `c`.
-inline bool IsColour(const std::uint8_t* p, Color c) { return Color{p[0], p[1], p[2]} == c; }
+inline bool IsColour(const std::uint8_t* p, Color c) {
+  return Color{p[0], p[1], p[2]} == c;
+}
 
 // The flag for SDL_CreateWindow that gives a window the pixels of its output
 // where the video driver counts window sizes and mouse positions in the

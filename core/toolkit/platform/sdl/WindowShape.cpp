@@ -40,8 +40,7 @@ bool WindowShape::HasHoles(const Surface& surface, Color transparent) {
   return false;
 }
 
-void WindowShape::Update(SDL_Window* window, const Surface& surface, Color transparent,
-                         int scale) {
+void WindowShape::Update(SDL_Window* window, const Surface& surface, Color transparent, int scale) {
   if (!shape_) shape_ = CreateShapeSurface(surface.Width() * scale, surface.Height() * scale);
   if (!shape_) return;
   StartTraceSpan span("shape");

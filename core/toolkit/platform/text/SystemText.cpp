@@ -182,7 +182,6 @@ SDL_Surface* Render(TTF_Font* f, const std::string& text, SDL_Color fg, TextQual
                                        : TTF_RenderUTF8_Blended(f, text.c_str(), fg);
 }
 
-
 int TextWidth(const Font& font, const std::string& text) {
   TTF_Font* f = FontCache::Get().Open(font);
   int w = 0;
