@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/Fixtures.h"
 #include "toolkit/headless/HeadlessBackend.h"
+#include "toolkit/music/MediaPlayer.h"
 
 namespace fixture {
 
@@ -40,6 +43,19 @@ class ThreadedAudioBackend : public tk::HeadlessBackend {
   std::vector<float> Recorded() {
     std::lock_guard<std::mutex> lock(tape_->mutex);
     return tape_->samples;
+  }
+  // The loudest sample of the next second the thread keeps; 0 when it keeps
+  // none within 20 s.
+  float PeakOfNextSecond() {
+    const std::size_t before = Recorded().size();
+    if (!WaitFor([&] { return Recorded().size() >= before + 2 * kRate; },
+                 std::chrono::seconds(20))) {
+      return 0.0f;
+    }
+    const std::vector<float> heard = Recorded();
+    float peak = 0.0f;
+    for (std::size_t i = before; i < heard.size(); ++i) peak = std::max(peak, std::abs(heard[i]));
+    return peak;
   }
 
  private:
@@ -98,5 +114,14 @@ class ThreadedAudioBackend : public tk::HeadlessBackend {
 
   std::shared_ptr<Tape> tape_ = std::make_shared<Tape>();
 };
+
+// Opens `player` on Music.mid, has its tune rendered ahead and plays it
+// until it stands 300 ms in; false when it does not get there within 20 s.
+inline bool PlayBesideTheThread(tk::MediaPlayer& player) {
+  player.Open();
+  player.StartRendering();
+  player.Play();
+  return WaitFor([&] { return player.Position() >= 300; }, std::chrono::seconds(20));
+}
 
 }  // namespace fixture

@@ -108,12 +108,6 @@ class CountedInstruments : public Backend {
   std::atomic<int> alive_{0};
 };
 
-float Peak(const std::vector<float>& s) {
-  float peak = 0.0f;
-  for (float v : s) peak = std::max(peak, std::fabs(v));
-  return peak;
-}
-
 // Space pressed while the instruments are still loading: nothing the game
 // thread calls waits for them beyond the device's short wait for the first
 // note, the round runs, and once they are in the tune plays from its start.
@@ -213,11 +207,7 @@ TEST(MusicThreads, OnceTheTuneIsInMemoryTheSynthesizerGoes) {
   ASSERT_TRUE(WaitFor([&] { return backend.Alive() == 0; }, std::chrono::seconds(20)))
       << "the synthesizer is kept after the tune is in memory";
 
-  const std::size_t before = backend.Recorded().size();
-  ASSERT_TRUE(WaitFor([&] { return backend.Recorded().size() >= before + Backend::kRate; },
-                      std::chrono::seconds(20)));
-  const std::vector<float> after = backend.Recorded();
-  EXPECT_GT(Peak({after.begin() + before, after.end()}), 0.01f) << "and the tune plays on";
+  EXPECT_GT(backend.PeakOfNextSecond(), 0.01f) << "and the tune plays on";
   player.Close();
 }
 
@@ -227,10 +217,7 @@ TEST(MusicThreads, ATunePlayedLiveKeepsItsSynthesizer) {
   fixture::WriteFile("Music.mid", fixture::ShortTune(420.0));
   CountedInstruments backend;
   tk::MediaPlayer player(backend);
-  player.Open();
-  player.StartRendering();
-  player.Play();
-  ASSERT_TRUE(WaitFor([&] { return player.Position() >= 300; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(fixture::PlayBesideTheThread(player));
   EXPECT_FALSE(player.Rendered());
   EXPECT_EQ(backend.Alive(), 1);
   player.Close();

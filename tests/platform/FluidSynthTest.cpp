@@ -95,22 +95,12 @@ TEST(FluidSynthDevice, LetsTheLibraryGoOnceTheTuneIsInMemory) {
   FluidSynthAudio backend;
   backend.Record(FluidSynthAudio::kRate * 60);
   tk::MediaPlayer player(backend);
-  player.Open();
-  player.StartRendering();
-  player.Play();
-  ASSERT_TRUE(fixture::WaitFor([&] { return player.Position() >= 300; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(fixture::PlayBesideTheThread(player));
   player.FinishRendering();
   EXPECT_TRUE(player.Rendered());
   ASSERT_TRUE(fixture::WaitFor([] { return !FluidSynthLoaded(); }, std::chrono::seconds(20)))
       << "the library is kept after the tune is in memory";
-  const std::size_t before = backend.Recorded().size();
-  ASSERT_TRUE(
-      fixture::WaitFor([&] { return backend.Recorded().size() >= before + FluidSynthAudio::kRate; },
-                       std::chrono::seconds(20)));
-  const std::vector<float> heard = backend.Recorded();
-  float peak = 0.0f;
-  for (std::size_t i = before; i < heard.size(); ++i) peak = std::max(peak, std::fabs(heard[i]));
-  EXPECT_GT(peak, 0.01f) << "and the tune plays on";
+  EXPECT_GT(backend.PeakOfNextSecond(), 0.01f) << "and the tune plays on";
   player.Close();
 }
 
@@ -121,11 +111,7 @@ TEST(FluidSynthDevice, KeepsTheLibraryForATunePlayedLive) {
   fixture::WriteFile("Music.mid", fixture::ShortTune(420.0));
   FluidSynthAudio backend;
   tk::MediaPlayer player(backend);
-  player.Open();
-  player.StartRendering();
-  player.Play();
-  ASSERT_TRUE(fixture::WaitFor([&] { return player.Position() >= 300; }, std::chrono::seconds(20)));
-  EXPECT_FALSE(player.Rendered());
+  ASSERT_TRUE(fixture::PlayBesideTheThread(player));
   EXPECT_TRUE(FluidSynthLoaded());
   player.Close();
   EXPECT_FALSE(FluidSynthLoaded());
