@@ -64,9 +64,11 @@ n=$(count_other crash "$blue_first" 235 $((351 - blue_first + 1)) 1 "$BLUE")
 
 # The score field changed and START is enabled for the next round.
 [ "$(region_hash crash $START)" = "$start_enabled" ] || fail "START does not look enabled after the crash"
-# Nothing moves any more; a sleep, as this proves that nothing happens.
+# Nothing moves any more. A sleep, as this proves that nothing happens: many
+# times the worms' tick of 20 ms, after which the program is made to run its
+# loop once more.
 sleep 0.5
-shot after
+caught_up after
 [ "$(region_hash after $ARENA)" = "$(region_hash crash $ARENA)" ] ||
   fail "the arena still changes after the crash"
 

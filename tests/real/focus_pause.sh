@@ -28,22 +28,27 @@ wait_until 5000 "the other window did not appear" other_shown
 timeout 5 xdotool windowfocus --sync "$other" || fail "the other window does not take the focus"
 wait_hash away "$PAUSE" is "$paused_caption" "the pause button does not read DÁLE after the focus went"
 keep away
-# A sleep, as this proves that nothing moves.
+# A sleep, as this proves that nothing moves: many times the worm's tick of
+# 20 ms, after which the program is made to run its loop once more.
 sleep 0.5
-shot away-later
+caught_up away-later
 [ "$(region_hash away-later $ARENA)" = "$(region_hash away $ARENA)" ] || fail "the worm moves while another window has the focus"
+[ "$(xdotool getwindowfocus)" = "$other" ] || fail "the mouse on the game window took the focus from the other window"
 
-# The focus comes back: the round stays paused until P.
+# The focus comes back: the round stays paused until P. The program has
+# handled the focus change once it has caught up with the mouse after it.
 focus_window
+caught_up back
+[ "$(region_hash back $PAUSE)" = "$paused_caption" ] || fail "the round resumed when the focus came back"
 # A sleep, as this proves that the round does not go on by itself.
 sleep 0.5
-shot back
-[ "$(region_hash back $ARENA)" = "$(region_hash away $ARENA)" ] || fail "the worm moved when the focus came back"
-[ "$(region_hash back $PAUSE)" = "$paused_caption" ] || fail "the round resumed by itself"
+caught_up back-later
+[ "$(region_hash back-later $ARENA)" = "$(region_hash away $ARENA)" ] || fail "the worm moved when the focus came back"
+[ "$(region_hash back-later $PAUSE)" = "$paused_caption" ] || fail "the round resumed by itself"
 
 press p
 wait_hash resumed "$PAUSE" is "$running_caption" "P did not resume the round after the focus came back"
-wait_hash resumed "$ARENA" not "$(region_hash back $ARENA)" "the worm does not move after P"
+wait_hash resumed "$ARENA" not "$(region_hash back-later $ARENA)" "the worm does not move after P"
 keep resumed
 
 quit_with_escape

@@ -87,7 +87,7 @@ stop_pid() {
       wait "$pid" 2>/dev/null || true
       return 0
     fi
-    sleep 0.05
+    sleep 0.05 # the pace of the polling for the end, a second in all
   done
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -352,6 +352,44 @@ crash_round() {
   # key with it.
   wait_until 20000 "round $round: no crash" hash_is "$CRASH_SHOT" "$LIVES" not "$CRASH_BEFORE"
   xdotool keyup Right
+}
+
+# Makes sure, for a check that something does not happen, that $PROGRAM has
+# handled all that was sent to it before and has run the timers that came
+# due meanwhile: the mouse holds NOVÁ HRA down, which the button shows sunk,
+# and lets it go off the button, which clicks nothing. The program takes its
+# events in the order they came, runs its due timers after each and draws
+# what they changed, so once the button is seen up again, all that came
+# before it has been handled and drawn; a timer still running would have
+# ticked (the worm's takes 20 ms) when the wait before it was longer. The
+# last screenshot is $1, and the button looks as before in it. A function
+# named by CAUGHT_UP_CHECK runs before each look, to fail the test for what
+# keeps the button from showing (a box that opened, the program's end).
+caught_up() {
+  local shot=$1 button up x y margin_x margin_y
+  button=$(scaled "$NEW_GAME")
+  read -r x y <<<"$(centre "$NEW_GAME")"
+  # The window's left margin, beside the button, where no control lies.
+  margin_x=$((WIN_X + 5 * SCALE))
+  margin_y=$((WIN_Y + y * SCALE))
+  shot "$shot"
+  up=$(region_hash "$shot" $button)
+  # SDL drops a click that comes within 10 ms of a change of the keyboard
+  # focus; a first one in the margin takes that place.
+  xdotool mousemove $margin_x $margin_y click 1 \
+    mousemove $((WIN_X + x * SCALE)) $((WIN_Y + y * SCALE)) mousedown 1
+  wait_until 10000 "$PROGRAM does not show NOVÁ HRA held down by the mouse" \
+    caught_up_shows "$shot" "$button" not "$up"
+  xdotool mousemove $margin_x $margin_y mouseup 1
+  park_pointer
+  wait_until 10000 "NOVÁ HRA does not come up again when the mouse lets it go off the button" \
+    caught_up_shows "$shot" "$button" is "$up"
+}
+
+caught_up_shows() {
+  [ -z "${CAUGHT_UP_CHECK:-}" ] || "$CAUGHT_UP_CHECK"
+  ! program_ended || { wait_exit 1000; fail "$PROGRAM ended (exit code $PROG_RC)"; }
+  hash_is "$@"
 }
 
 # Client x of the first and last pixel of colour $5 on client row $2 between

@@ -38,7 +38,7 @@ EOF
   until pactl info >/dev/null 2>&1; do
     kill -0 "$PULSE_PID" 2>/dev/null || fail "pulseaudio did not start (see $OUT_DIR/pulseaudio.log)"
     [ "$(date +%s%3N)" -lt $deadline ] || fail "pulseaudio does not answer within 10 s"
-    sleep 0.05
+    sleep 0.05 # the pace of the polling, not a wait for anything
   done
 }
 

@@ -32,10 +32,12 @@ keep game-over
 [ "$(count_colour game-over 0 0 $WIN_W $WIN_H "$FUCHSIA")" -eq 0 ] || fail "fuchsia shows on the screen instead of a hole"
 [ "$(region_hash game-over $START)" = "$start_disabled" ] || fail "START does not look disabled after the game is over"
 # Nothing runs any more: no keys change the picture except F2. A sleep, as
-# this proves that nothing happens.
+# this proves that nothing happens: many times the worm's tick of 20 ms,
+# after which the program is made to handle the Space and run its loop once
+# more.
 press space
 sleep 0.4
-shot still
+caught_up still
 [ "$(region_hash still 0 0 $WIN_W $WIN_H)" = "$(region_hash game-over 0 0 $WIN_W $WIN_H)" ] ||
   fail "Space after the game was over changed the window"
 

@@ -61,9 +61,10 @@ n=$(count_other crash 398 220 $((last - 398 + 1)) 1 "$RED")
 [ "$(region_hash crash $START)" = "$start_enabled" ] || fail "START does not look enabled after the crash"
 
 # The round has stopped: nothing moves any more. A sleep, as this proves that
-# nothing happens.
+# nothing happens: many times the worm's tick of 20 ms, after which the
+# program is made to run its loop once more.
 sleep 0.5
-shot after
+caught_up after
 [ "$(region_hash after $ARENA)" = "$(region_hash crash $ARENA)" ] ||
   fail "the arena still changes after the crash"
 [ "$(region_hash after $LIVES)" = "$(region_hash crash $LIVES)" ] || fail "the lives field changed again"

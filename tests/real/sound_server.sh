@@ -57,6 +57,37 @@ wait_recorder() {
 
 recorded_up_to() { [ "$(rec_mark "$REC")" -ge "$UNTIL" ]; }
 
+# Whether the round's music is heard in $REC from byte mark $1 on, within $2
+# seconds of recorded sound; fails the test with message $3 when it is not,
+# or when the round has ended first: about 6 s after Space the worm meets the
+# frame, and the music ends with the round.
+music_within() {
+  local b limit
+  b=$(rec_mark "$REC")
+  limit=$(($1 + $(rec_bytes "$2")))
+  PEAK=$(loudness "$REC" "$1" $((b < limit ? b : limit)))
+  [ "$PEAK" -ge $LOUD ] && return 0
+  [ "$b" -lt $limit ] || fail "$3 (peak $PEAK)"
+  shot waiting
+  [ "$(region_hash waiting $LIVES)" = "$lives_before" ] || fail "the round ended before its music was heard: $3"
+  return 1
+}
+
+# Whether a thread of the game is the one of its sound output: SDL2 and SDL3
+# name it SDLAudioP and the device's number, and SDL's PipeWire driver gives
+# that name to the PipeWire loop that feeds the device.
+output_thread_runs() {
+  local comm
+  for comm in /proc/"$PROG_PID"/task/*/comm; do
+    [[ $(cat "$comm" 2>/dev/null) == SDLAudioP* ]] && return 0
+  done
+  return 1
+}
+output_let_go() {
+  ! program_ended || fail "$PROGRAM ended when the sound server died"
+  ! output_thread_runs
+}
+
 # Peak of the recorded sound from $2 s to $3 s after byte mark $1 of $REC,
 # once the recording has got that far.
 peak_between() {
@@ -76,26 +107,32 @@ press F2
 wait_arena Level01.bmp new-game 5000
 wait_recorder
 
+# Half a second of recorded sound, which proves that nothing is heard: the
+# game has opened its output before its window showed, and has handled F2.
 peak=$(peak_between "$(rec_mark "$REC")" 0 0.5)
 [ "$peak" -le $QUIET ] || fail "music plays before the first round (peak $peak)"
 
 lives_before=$(region_hash new-game $LIVES)
+pause_off=$(region_hash new-game $PAUSE)
 press space
-peak=$(peak_between "$(rec_mark "$REC")" 0.3 1.0)
-note "peak in the round: $peak"
-[ "$peak" -ge $LOUD ] || fail "no music in a running round (peak $peak)"
+# The pause button is enabled once the round runs, its music started.
+wait_hash started "$PAUSE" not "$pause_off" "Space did not start a round"
+wait_until 10000 "the recording stalled" music_within "$(rec_mark "$REC")" 1.0 \
+  "no music within a second of the round's start"
+note "peak in the round: $PEAK"
 
 # The server dies; the game goes on, and the music comes back once a new
 # server runs, within the one-second retry and a little.
 stop_server
-# The round goes on without a server: its clock counts two more seconds, long
-# enough for the game to notice the loss and to try in vain to open the
-# output again.
-for tick in 1 2; do
-  shot "outage$tick"
-  wait_hash "outage$tick" "$CLOCK" not "$(region_hash "outage$tick" $CLOCK)" \
-    "the round's clock stands still while the sound server is away"
-done
+# The game notices the loss and lets its output go, at once or after 1.5 s of
+# silence (SDL's PipeWire driver), and tries to open it again in the same
+# step, in vain while no server runs. The round goes on meanwhile: its clock
+# counts on, drawn by the thread that tries the output, so once it has
+# counted after the output went, that try is over.
+wait_until 10000 "the game did not let its sound output go when the sound server died" output_let_go
+shot outage
+wait_hash outage "$CLOCK" not "$(region_hash outage $CLOCK)" \
+  "the round's clock stands still while the sound server is away"
 ! program_ended || fail "$PROGRAM ended when the sound server died"
 start_server
 BACK_BY=$(($(now_ms) + 4000))
@@ -121,8 +158,13 @@ music_back() {
 wait_until 15000 "the recorder of the new sink delivers nothing" music_back
 note "music back after the restart"
 
+shot playing
+pause_on=$(region_hash playing $PAUSE)
 press p
-# The released notes die away within 0.6 s; then nothing is heard.
+wait_hash paused "$PAUSE" not "$pause_on" "P did not pause the round"
+[ "$(region_hash paused $LIVES)" = "$lives_before" ] || fail "the round ended before P paused it"
+# The released notes die away within 0.6 s of recorded sound from the pause
+# on; the 0.7 s after prove that nothing is heard then.
 peak=$(peak_between "$(rec_mark "$REC")" 0.6 1.3)
 [ "$peak" -le $QUIET ] || fail "the music goes on during the pause (peak $peak)"
 
