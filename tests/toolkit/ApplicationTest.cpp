@@ -213,10 +213,13 @@ TEST_F(AppTest, WhileABoxIsOpenTheLoopHandsItsEventsToTheBox) {
   backend->Push(event(K::MouseDown, false, 0, 20, 480));
   backend->Push(event(K::MouseUp, false, 0, 20, 480));
   // In the box: a key that is none of its own; OK pressed and released beside
-  // it; then pressed and released on it, which closes the box.
+  // it, and pressed and released over the game window; then pressed and
+  // released on it, which closes the box.
   backend->Push(event(K::KeyDown, true, 'Z'));
   backend->Push(event(K::MouseDown, true, 0, x, y));
   backend->Push(event(K::MouseUp, true, 0, ok.Right() + 5, y));
+  backend->Push(event(K::MouseDown, true, 0, x, y));
+  backend->Push(event(K::MouseUp, false, 0, x, y));
   backend->Push(event(K::MouseDown, true, 0, x, y));
   backend->Push(event(K::MouseUp, true, 0, x, y));
   // After the box: the form's again.
@@ -235,6 +238,28 @@ TEST_F(AppTest, WhileABoxIsOpenTheLoopHandsItsEventsToTheBox) {
   }
   ASSERT_EQ(backend->Messages().size(), 3u);
   EXPECT_EQ(backend->Messages()[2].text, "std::bad_alloc.");
+}
+
+// OK pressed in the box and released over the game window closes nothing,
+// and the button comes up again.
+TEST_F(AppTest, TheBoxsButtonComesUpWhenReleasedOverTheGameWindow) {
+  app->KeyDown('M');
+  tk::BlockText text;
+  const tk::Rect ok = tk::MessageBoxPicture(backend->Messages()[0].text, text).OkButton();
+  tk::Event press;
+  press.kind = tk::EventKind::MouseDown;
+  press.box = true;
+  press.x = ok.left + ok.width / 2;
+  press.y = ok.top + ok.height / 2;
+  tk::Event release = press;
+  release.kind = tk::EventKind::MouseUp;
+  release.box = false;
+  backend->Push(press);
+  backend->Push(release);
+  app->KeyDown('M');  // closed by Enter once the queue runs dry
+  ASSERT_EQ(backend->Messages().size(), 2u);
+  // The inner line of a raised button is lit; a pressed one's is shaded.
+  EXPECT_EQ(*backend->BoxShown().ReadPixel(ok.left + 1, ok.top + 1), tk::clWhite);
 }
 
 TEST_F(AppTest, AButtonClicksOnlyWhenEnabledAndReleasedOverIt) {

@@ -154,13 +154,19 @@ bool Application::BoxEvent(const Event& ev) {
     return true;
   };
   if (ev.kind == EventKind::Quit) return close(BoxClosedBy::EndRequest);
-  if (!ev.box) {
-    // The game window keeps its picture behind the box; its input is dropped.
-    if (ev.kind == EventKind::Expose) Dispatch(ev);
-    return false;
-  }
   const Surface& pixels = box.picture.Pixels();
   const Rect& ok = box.picture.OkButton();
+  if (!ev.box) {
+    // The game window keeps its picture behind the box; its input is dropped.
+    // OK pressed and released over the game window comes up again.
+    if (ev.kind == EventKind::Expose) Dispatch(ev);
+    if (ev.kind == EventKind::MouseUp && box.pressed) {
+      box.pressed = false;
+      box.picture.PressOk(false);
+      backend_->PresentBox(pixels, ok);
+    }
+    return false;
+  }
   switch (ev.kind) {
     case EventKind::KeyDown:
       if (ev.key == vk::Enter || ev.key == vk::Space || ev.key == vk::Escape) {

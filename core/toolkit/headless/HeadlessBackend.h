@@ -26,17 +26,20 @@ class HeadlessBackend : public Backend {
   Screen PrimaryScreen() override { return screen_; }
   // Records the box; it stays open until the events queued before it have
   // been handed out, then closes as CloseBoxesBy says.
-  bool OpenBox(const std::string& title, const std::string& text, const Surface&) override {
+  bool OpenBox(const std::string& title, const std::string& text, const Surface& picture) override {
     messages_.push_back({title, text});
     boxOpen_ = true;
+    boxShown_ = picture;
     return true;
   }
-  void PresentBox(const Surface&, const Rect&) override {}
+  void PresentBox(const Surface& picture, const Rect&) override { boxShown_ = picture; }
   void CloseBox(bool) override { boxOpen_ = false; }
   // What closes the boxes from now on: the player's Enter, unless a test says
   // otherwise.
   void CloseBoxesBy(BoxClosedBy by) { boxClosedBy_ = by; }
   bool BoxOpen() const { return boxOpen_; }
+  // The last box's picture as it was last shown.
+  const Surface& BoxShown() const { return boxShown_; }
   void LogError(const std::string& line) override { log_.push_back(line); }
   void OpenWindow(const std::string&, const Rect& bounds, const Surface&, Color) override {
     windowOpen_ = true;
@@ -113,6 +116,7 @@ class HeadlessBackend : public Backend {
   Cursor cursor_ = Cursor::Default;
   BoxClosedBy boxClosedBy_ = BoxClosedBy::Player;
   bool boxOpen_ = false;
+  Surface boxShown_{0, 0};
   bool audioAvailable_ = true;
   int sampleRate_ = 44100;
   std::int64_t audioMs_ = 0;  // milliseconds asked of RenderAudioMs and RecordAudioMs
