@@ -156,15 +156,19 @@ bool Application::BoxEvent(const Event& ev) {
   if (ev.kind == EventKind::Quit) return close(BoxClosedBy::EndRequest);
   const Surface& pixels = box.picture.Pixels();
   const Rect& ok = box.picture.OkButton();
+  // A press of OK ends where the mouse lets go, over either window: SDL
+  // reports the release to the window under the pointer. Only over OK itself
+  // does it close the box.
+  if (ev.kind == EventKind::MouseUp) {
+    if (!box.pressed) return false;
+    box.pressed = false;
+    box.picture.PressOk(false);
+    backend_->PresentBox(pixels, ok);
+    return ev.box && ok.Contains(ev.x, ev.y) && close(BoxClosedBy::Player);
+  }
   if (!ev.box) {
     // The game window keeps its picture behind the box; its input is dropped.
-    // OK pressed and released over the game window comes up again.
     if (ev.kind == EventKind::Expose) Dispatch(ev);
-    if (ev.kind == EventKind::MouseUp && box.pressed) {
-      box.pressed = false;
-      box.picture.PressOk(false);
-      backend_->PresentBox(pixels, ok);
-    }
     return false;
   }
   switch (ev.kind) {
@@ -179,12 +183,6 @@ bool Application::BoxEvent(const Event& ev) {
       box.picture.PressOk(true);
       backend_->PresentBox(pixels, ok);
       return false;
-    case EventKind::MouseUp:
-      if (!box.pressed) return false;
-      box.pressed = false;
-      box.picture.PressOk(false);
-      backend_->PresentBox(pixels, ok);
-      return ok.Contains(ev.x, ev.y) && close(BoxClosedBy::Player);
     case EventKind::Expose:
       backend_->PresentBox(pixels, pixels.Bounds());
       return false;
