@@ -1,58 +1,68 @@
-// The one bounded file reader of the toolkit.
+// The one bounded file reader of the toolkit, and the files it opens.
 #include "toolkit/base/FileReader.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace tk {
 
-FileRead ReadBoundedFile(const std::string& name, std::size_t maxBytes) {
+RegularFile::RegularFile(const std::string& name) {
   namespace fs = std::filesystem;
-  FileRead out;
-  // What the name is, asked before it is opened: a pipe is never opened, as
-  // opening one for reading waits for a writer, nor a terminal device.
   std::error_code ec;
   const fs::file_status status = fs::status(name, ec);
   if (ec) {
-    out.error = ec.value();
-    return out;
+    error_ = ec.value();
+  } else if (fs::is_directory(status)) {
+    error_ = EISDIR;
+  } else if (!fs::is_regular_file(status)) {
+    notRegular_ = true;
+  } else if (size_ = fs::file_size(name, ec); ec) {
+    error_ = ec.value();
+  } else {
+    errno = 0;
+    file_ = std::fopen(name.c_str(), "rb");
+    if (file_ == nullptr) error_ = errno != 0 ? errno : EIO;
   }
-  if (fs::is_directory(status)) {
-    out.error = EISDIR;
-    return out;
-  }
-  if (!fs::is_regular_file(status)) {
-    out.refusal = FileRead::Refusal::NotRegular;
-    return out;
-  }
-  const std::uintmax_t size = fs::file_size(name, ec);
-  if (ec) {
-    out.error = ec.value();
-    return out;
-  }
-  if (size > maxBytes) {
-    out.refusal = FileRead::Refusal::TooLarge;
-    return out;
-  }
+}
 
+RegularFile::~RegularFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::size_t RegularFile::ReadAt(std::uint64_t pos, unsigned char* out, std::size_t n) {
+  if (file_ == nullptr) return 0;
   errno = 0;
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) {
-    out.error = errno != 0 ? errno : EIO;
-    return out;
+  if (std::fseek(file_, static_cast<long>(pos), SEEK_SET) != 0) {
+    error_ = errno != 0 ? errno : EIO;
+    return 0;
   }
-  out.bytes.resize(static_cast<std::size_t>(size));
+  const std::size_t got = std::fread(out, 1, n, file_);
+  if (std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
+  return got;
+}
+
+FileRead ReadBoundedFile(const std::string& name, std::size_t maxBytes) {
+  FileRead out;
+  RegularFile file(name);
+  if (file.Error() != 0) {
+    out.error = file.Error();
+  } else if (file.NotRegular()) {
+    out.refusal = FileRead::Refusal::NotRegular;
+  } else if (file.Size() > maxBytes) {
+    out.refusal = FileRead::Refusal::TooLarge;
+  }
+  if (!out.ok()) return out;
+
+  out.bytes.resize(static_cast<std::size_t>(file.Size()));
   // A file that shrank while it was read ends early; the decoder will tell.
-  const std::size_t got = std::fread(out.bytes.data(), 1, out.bytes.size(), file);
-  if (std::ferror(file)) {
-    out.error = errno != 0 ? errno : EIO;
+  const std::size_t got = file.ReadAt(0, out.bytes.data(), out.bytes.size());
+  if (file.Error() != 0) {
+    out.error = file.Error();
     out.bytes.clear();
   } else {
     out.bytes.resize(got);
   }
-  std::fclose(file);
   return out;
 }
 

@@ -1,13 +1,10 @@
 // The sound font's check: chunk headers only.
 #include "toolkit/music/SoundFont.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "toolkit/base/Errors.h"
+#include "toolkit/base/FileReader.h"
 
 namespace tk {
 namespace {
@@ -68,31 +65,17 @@ std::string CheckedSoundFont(const std::string& named, const std::string& fallba
   if (font.empty()) {
     throw EMCIDeviceError("No General MIDI sound font is set up for FluidSynth");
   }
-  // FluidSynth only says that it failed; the system knows why. What the name
-  // is comes first, so a pipe is never opened: that would wait for a writer.
-  namespace fs = std::filesystem;
-  const auto cannotOpen = [&font](int err) {
-    return EMCIDeviceError("Cannot open the General MIDI sound font " + Quoted(font) + ". " +
-                           std::strerror(err));
-  };
-  std::error_code ec;
-  const fs::file_status status = fs::status(font, ec);
-  if (ec) throw cannotOpen(ec.value());
-  if (fs::is_directory(status)) throw cannotOpen(EISDIR);
-  std::string fault = "not a regular file";
-  if (fs::is_regular_file(status)) {
-    const std::uintmax_t size = fs::file_size(font, ec);
-    if (ec) throw cannotOpen(ec.value());
-    errno = 0;
-    std::FILE* file = std::fopen(font.c_str(), "rb");
-    if (file == nullptr) throw cannotOpen(errno != 0 ? errno : EIO);
-    const ReadAt readAt = [file](std::uint64_t pos, unsigned char* out, std::size_t n) {
-      return std::fseek(file, static_cast<long>(pos), SEEK_SET) == 0 &&
-             std::fread(out, 1, n, file) == n;
-    };
-    fault = SoundFontFault(readAt, static_cast<std::uint64_t>(size));
-    std::fclose(file);
+  // FluidSynth only says that it failed; the system knows why.
+  RegularFile file(font);
+  if (file.Error() != 0) {
+    throw EMCIDeviceError("Cannot open the General MIDI sound font " + Quoted(font) + ". " +
+                          std::strerror(file.Error()));
   }
+  const ReadAt readAt = [&file](std::uint64_t pos, unsigned char* out, std::size_t n) {
+    return file.ReadAt(pos, out, n) == n;
+  };
+  const std::string fault =
+      file.NotRegular() ? "not a regular file" : SoundFontFault(readAt, file.Size());
   if (!fault.empty()) {
     throw EMCIDeviceError("Cannot load the General MIDI sound font " + Quoted(font) + ": " + fault);
   }
