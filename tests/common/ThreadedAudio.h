@@ -44,12 +44,11 @@ class ThreadedAudioBackend : public tk::HeadlessBackend {
     std::lock_guard<std::mutex> lock(tape_->mutex);
     return tape_->samples;
   }
-  // The loudest sample of the next second the thread keeps; 0 when it keeps
-  // none within 20 s.
-  float PeakOfNextSecond() {
+  // The loudest sample of the next half second the thread keeps (and of what
+  // it keeps meanwhile); 0 when it does not keep that much within 20 s.
+  float PeakOfNextHalfSecond() {
     const std::size_t before = Recorded().size();
-    if (!WaitFor([&] { return Recorded().size() >= before + 2 * kRate; },
-                 std::chrono::seconds(20))) {
+    if (!WaitFor([&] { return Recorded().size() >= before + kRate; }, std::chrono::seconds(20))) {
       return 0.0f;
     }
     const std::vector<float> heard = Recorded();

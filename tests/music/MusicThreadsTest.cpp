@@ -207,7 +207,7 @@ TEST(MusicThreads, OnceTheTuneIsInMemoryTheSynthesizerGoes) {
   ASSERT_TRUE(WaitFor([&] { return backend.Alive() == 0; }, std::chrono::seconds(20)))
       << "the synthesizer is kept after the tune is in memory";
 
-  EXPECT_GT(backend.PeakOfNextSecond(), 0.01f) << "and the tune plays on";
+  EXPECT_GT(backend.PeakOfNextHalfSecond(), 0.01f) << "and the tune plays on";
   player.Close();
 }
 

@@ -100,7 +100,7 @@ TEST(FluidSynthDevice, LetsTheLibraryGoOnceTheTuneIsInMemory) {
   EXPECT_TRUE(player.Rendered());
   ASSERT_TRUE(fixture::WaitFor([] { return !FluidSynthLoaded(); }, std::chrono::seconds(20)))
       << "the library is kept after the tune is in memory";
-  EXPECT_GT(backend.PeakOfNextSecond(), 0.01f) << "and the tune plays on";
+  EXPECT_GT(backend.PeakOfNextHalfSecond(), 0.01f) << "and the tune plays on";
   player.Close();
 }
 

@@ -8,12 +8,19 @@
 
 namespace tk {
 
-Form::Form(Application& app)
-    : app_(app), backend_(app.GetBackend()), surface_(kClientWidth, kClientHeight, clSkyBlue) {
+Form::Form(Application& app) : app_(app), surface_(kClientWidth, kClientHeight, clSkyBlue) {
   Invalidate(surface_.Bounds());
 }
 
 Form::~Form() = default;
+
+std::int64_t Form::Now() {
+  return app_.GetBackend().Now();
+}
+
+TextRenderer& Form::Text() {
+  return app_.GetBackend().Text();
+}
 
 void Form::Loaded() {
   for (MediaPlayer* m : mediaPlayers_) {

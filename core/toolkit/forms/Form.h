@@ -26,8 +26,8 @@ class Form {
   Application& App() { return app_; }
   // The clock the form's timers run by (ms) and what draws its captions: the
   // application's backend.
-  std::int64_t Now() { return backend_.Now(); }
-  TextRenderer& Text() { return backend_.Text(); }
+  std::int64_t Now();
+  TextRenderer& Text();
 
   // Window placement on the screen; the client size is fixed.
   int Left = 0;
@@ -79,7 +79,6 @@ class Form {
 
  private:
   Application& app_;
-  Backend& backend_;
   Surface surface_;
   std::vector<Control*> controls_;
   std::vector<Timer*> timers_;
