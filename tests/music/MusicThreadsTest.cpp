@@ -41,7 +41,7 @@ std::chrono::milliseconds Took(const std::function<void()>& call) {
 // slow load of a busy machine, as long as a test needs it.
 class SlowInstruments : public Backend {
  public:
-  std::unique_ptr<tk::Synth> MakeSynth(const std::string& soundFont, int rate,
+  std::unique_ptr<tk::Synth> MakeSynth(const tk::SoundFontImage& soundFont, int rate,
                                        std::string& failure) override {
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -73,7 +73,7 @@ class SlowInstruments : public Backend {
 // A threaded output that counts the synthesizers alive.
 class CountedInstruments : public Backend {
  public:
-  std::unique_ptr<tk::Synth> MakeSynth(const std::string& soundFont, int rate,
+  std::unique_ptr<tk::Synth> MakeSynth(const tk::SoundFontImage& soundFont, int rate,
                                        std::string& failure) override {
     std::unique_ptr<tk::Synth> made =
         fixture::ThreadedAudioBackend::MakeSynth(soundFont, rate, failure);

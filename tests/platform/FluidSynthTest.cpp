@@ -10,10 +10,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Fixtures.h"
 #include "common/ThreadedAudio.h"
 #include "toolkit/music/MediaPlayer.h"
+#include "toolkit/music/Midi.h"
+#include "toolkit/music/SoundFont.h"
 #include "toolkit/platform/fluidsynth/FluidSynth.h"
 
 namespace {
@@ -54,9 +57,82 @@ TEST(RefusedSoundFont, IsReportedInTheSoundFontLoadersWords) {
     SCOPED_TRACE(c.what);
     std::ofstream(font, std::ios::binary | std::ios::trunc) << c.file;
     std::string failure;
-    EXPECT_EQ(tk::MakeFluidSynth(font, 22050, failure), nullptr);
+    EXPECT_EQ(tk::MakeFluidSynth({font, {}}, 22050, failure), nullptr);
     EXPECT_EQ(failure, c.text);
   }
+}
+
+// `seconds` of `tune` as `synth` plays it at 22050 Hz, every message at its frame.
+std::vector<float> Played(tk::Synth& synth, const tk::MidiTune& tune, int seconds) {
+  const tk::TuneFrames times = tk::FramesOf(tune, 22050);
+  std::vector<float> out(2 * 22050 * static_cast<std::size_t>(seconds));
+  const std::int64_t frames = static_cast<std::int64_t>(out.size() / 2);
+  std::int64_t pos = 0;
+  std::size_t next = 0;
+  while (pos < frames) {
+    while (next < tune.messages.size() && times.due[next] <= pos) {
+      synth.Send(tune.messages[next++], tune.sysex);
+    }
+    const std::int64_t until =
+        next < tune.messages.size() ? std::min(frames, times.due[next]) : frames;
+    synth.Write(out.data() + 2 * pos, static_cast<int>(until - pos));
+    pos = until;
+  }
+  return out;
+}
+
+// The font cut down to a tune's instruments sounds exactly as the whole font,
+// for every way a channel finds its preset: its program in bank 0, the
+// percussion kit, a kit the font lacks (its first kit stands in), banks the
+// font lacks (bank 0 stands in), and programs changed along the way.
+TEST(SoundFontCut, SoundsAsTheWholeFont) {
+  const std::string font = tk::FluidSynthDefaultSoundFont();
+  ASSERT_FALSE(font.empty()) << "FluidSynth names no default sound font";
+  using namespace fixture::midi;
+  std::string track = Tempo(0, 500000);
+  const int programs[][3] = {// channel, bank, program
+                             {0, 0, 0},   {1, 0, 48},  {2, 0, 33},   {3, 5, 81},
+                             {4, 8, 4},   {5, 0, 19},  {9, 0, 0},    {10, 1, 25},
+                             {11, 0, 73}, {12, 3, 56}, {13, 120, 7}, {14, 0, 11}};
+  for (const auto& p : programs) {
+    track += Ev(0, {0xB0 | p[0], 0, p[1]}) + Ev(0, {0xC0 | p[0], p[2]});
+  }
+  for (int beat = 0; beat < 16; ++beat) {
+    for (const auto& p : programs) {
+      const int key =
+          p[0] == 9 || p[0] == 10 ? 35 + (beat * 3 + p[0]) % 20 : 48 + (beat * 5 + p[0]) % 24;
+      track += Ev(0, {0x90 | p[0], key, 90});
+    }
+    track += Ev(240, {0xE2, 0, 0x40 + beat});
+    for (const auto& p : programs) track += Ev(0, {0x80 | p[0], 0, 0});
+    // New programs halfway, a drum kit the font may lack among them.
+    if (beat == 8) track += Ev(0, {0xC1, 40}) + Ev(0, {0xC4, 105}) + Ev(0, {0xC9, 25});
+  }
+  const std::string file = Smf(0, 480, {track + EndOfTrack(960)});
+  const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+  tk::MidiTune tune;
+  const tk::MidiCheck read = tk::ReadMidi(bytes.data(), bytes.size(), tune);
+  ASSERT_TRUE(read.ok()) << read.detail;
+
+  const tk::SoundFontImage cut = tk::InstrumentsOnly(font, tk::ProgramsOf(tune.messages));
+  ASSERT_FALSE(cut.pieces.empty()) << "the font was not cut";
+  std::uint64_t cutSize = 0;
+  for (const tk::SoundFontImage::Piece& piece : cut.pieces) cutSize += piece.Size();
+  EXPECT_LT(cutSize, fs::file_size(font) / 2);
+
+  std::string failure;
+  std::unique_ptr<tk::Synth> whole = tk::MakeFluidSynth({font, {}}, 22050, failure);
+  ASSERT_NE(whole, nullptr) << failure;
+  std::unique_ptr<tk::Synth> cutSynth = tk::MakeFluidSynth(cut, 22050, failure);
+  ASSERT_NE(cutSynth, nullptr) << failure;
+  const std::vector<float> expected = Played(*whole, tune, 10);
+  const std::vector<float> heard = Played(*cutSynth, tune, 10);
+  EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 0.01f);
+  std::size_t firstDifference = 0;
+  while (firstDifference < expected.size() && expected[firstDifference] == heard[firstDifference]) {
+    ++firstDifference;
+  }
+  EXPECT_EQ(firstDifference, expected.size()) << "differs from sample " << firstDifference / 2;
 }
 
 // The library is opened with the first synthesizer and closed with the last,
@@ -66,10 +142,10 @@ TEST(FluidSynthLibrary, IsLoadedWhileASynthesizerLives) {
   ASSERT_FALSE(font.empty()) << "FluidSynth names no default sound font";
   EXPECT_FALSE(FluidSynthLoaded());
   std::string failure;
-  std::unique_ptr<tk::Synth> synth = tk::MakeFluidSynth(font, 22050, failure);
+  std::unique_ptr<tk::Synth> synth = tk::MakeFluidSynth({font, {}}, 22050, failure);
   ASSERT_NE(synth, nullptr) << failure;
   EXPECT_TRUE(FluidSynthLoaded());
-  std::unique_ptr<tk::Synth> second = tk::MakeFluidSynth(font, 22050, failure);
+  std::unique_ptr<tk::Synth> second = tk::MakeFluidSynth({font, {}}, 22050, failure);
   ASSERT_NE(second, nullptr) << failure;
   synth.reset();
   EXPECT_TRUE(FluidSynthLoaded()) << "closed while a synthesizer lives";
@@ -82,7 +158,7 @@ TEST(FluidSynthLibrary, IsLoadedWhileASynthesizerLives) {
 // and FluidSynth's library with it, while the tune plays on.
 class FluidSynthAudio : public fixture::ThreadedAudioBackend {
  public:
-  std::unique_ptr<tk::Synth> MakeSynth(const std::string& soundFont, int rate,
+  std::unique_ptr<tk::Synth> MakeSynth(const tk::SoundFontImage& soundFont, int rate,
                                        std::string& failure) override {
     return tk::MakeFluidSynth(soundFont, rate, failure);
   }

@@ -150,7 +150,7 @@ class Backend {
   // Makes the music's synthesizer at `sampleRate` with `soundFont` loaded;
   // null, with the reason in `failure`, when it cannot. Called on the music
   // device's loader thread; may take the time of loading the sound font.
-  virtual std::unique_ptr<Synth> MakeSynth(const std::string& soundFont, int sampleRate,
+  virtual std::unique_ptr<Synth> MakeSynth(const SoundFontImage& soundFont, int sampleRate,
                                            std::string& failure) = 0;
   // The sound font the synthesizer loads when none is named; empty when there
   // is none.

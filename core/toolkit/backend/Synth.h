@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tk {
@@ -18,6 +19,22 @@ struct MidiMessage {
   // System exclusive only: the bytes between F0 and the closing F7, in MidiTune::sysex.
   std::uint32_t sysexStart = 0;
   std::uint32_t sysexLength = 0;
+};
+
+// A sound font as the synthesizer loads it: the file at `path` as it is, or,
+// when `pieces` are given, a font laid out from them one after another, each
+// either a run of the file's bytes or bytes of its own. The music device gives
+// the synthesizer a font cut down to the instruments its tune plays, which
+// costs a fraction of the memory of the whole font.
+struct SoundFontImage {
+  struct Piece {
+    std::uint64_t from = 0;    // a run of the file: where it starts
+    std::uint64_t length = 0;  // and its length; 0 for `bytes`
+    std::string bytes;         // bytes of its own, when the run is empty
+    std::uint64_t Size() const { return bytes.empty() ? length : bytes.size(); }
+  };
+  std::string path;
+  std::vector<Piece> pieces;  // empty: the file as it is
 };
 
 // A synthesizer with its instruments loaded. Not thread-safe: one thread at a

@@ -35,7 +35,7 @@ std::unique_ptr<AudioOutput> HeadlessBackend::OpenAudio(AudioRenderFn render, vo
   return std::make_unique<HeadlessAudio>(*this);
 }
 
-std::unique_ptr<Synth> HeadlessBackend::MakeSynth(const std::string&, int sampleRate,
+std::unique_ptr<Synth> HeadlessBackend::MakeSynth(const SoundFontImage&, int sampleRate,
                                                   std::string& failure) {
   if (!synthRefusal_.empty()) {
     failure = synthRefusal_;

@@ -66,7 +66,7 @@ class HeadlessBackend : public Backend {
   std::unique_ptr<AudioOutput> OpenAudio(AudioRenderFn render, void* user) override;
   TextRenderer& Text() override { return text_; }
   // A FakeSynth, unless RefuseSynths says otherwise; `soundFont` is not read.
-  std::unique_ptr<Synth> MakeSynth(const std::string& soundFont, int sampleRate,
+  std::unique_ptr<Synth> MakeSynth(const SoundFontImage& soundFont, int sampleRate,
                                    std::string& failure) override;
   std::string DefaultSoundFont() override { return defaultSoundFont_; }
 

@@ -72,9 +72,14 @@ namespace tk {
 namespace {
 
 constexpr const char* kNotOpen = "No MCI device open";
-// A rendered tune is kept up to this size: six minutes at the game's rate of
-// 22050 Hz (16-bit stereo). A longer tune is synthesized live on every pass.
-constexpr std::int64_t kMaxRenderedBytes = 32ll << 20;
+// A rendered tune is kept up to this size: 80 s with its tail at the game's
+// rate of 22050 Hz (16-bit stereo), which holds our own tune of 71 s. A longer
+// tune is synthesized live on every pass: the synthesizer with the instruments
+// of one tune costs about 6 MB while it lives, a minute of rendered tune
+// 5.3 MB, and the game without its music about 22 MB. So with either way of
+// playing, the game stays within 30 MB whatever the tune's length, and within
+// about 35 MB while a tune renders beside its synthesizer.
+constexpr std::int64_t kMaxRenderedBytes = 7ll << 20;
 // How long the game thread waits in all for instruments that are still
 // loading when the tune is to play: the sound font loads in about 90 ms on a
 // quiet machine, so the first note comes with the round's start; a slower load
@@ -200,7 +205,8 @@ void Loader::Load() {
   StartTraceSpan span("sound_font");
   std::string failure;
   Instruments made;
-  made.synth = backend_.MakeSynth(fontPath_, sampleRate_, failure);
+  made.synth = backend_.MakeSynth(InstrumentsOnly(fontPath_, ProgramsOf(tune_.messages)),
+                                  sampleRate_, failure);
   if (made.synth != nullptr && keepTune_) {
     made.tune = std::make_unique<RenderedTune>(std::move(made.synth), tune_, times_, sampleRate_);
     made.player = std::make_unique<SamplePlayer>(*made.tune, times_.endFrame);

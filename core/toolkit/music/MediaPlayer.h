@@ -48,7 +48,7 @@ class MediaPlayer {
     // Once into memory as it is first heard, then replayed (no worker).
     AsHeard,
   };
-  // Either way, a tune too long to keep (over six minutes at 22050 Hz) is
+  // Either way, a tune too long to keep (over 80 s at 22050 Hz) is
   // synthesized anew on every pass instead, nothing kept.
   RenderMode Rendering = RenderMode::Ahead;
 

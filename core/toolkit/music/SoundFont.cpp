@@ -1,7 +1,10 @@
 // The sound font's check: chunk headers only.
 #include "toolkit/music/SoundFont.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "toolkit/base/Errors.h"
 #include "toolkit/base/FileReader.h"
@@ -80,6 +83,315 @@ std::string CheckedSoundFont(const std::string& named, const std::string& fallba
     throw EMCIDeviceError("Cannot load the General MIDI sound font " + Quoted(font) + ": " + fault);
   }
   return font;
+}
+
+}  // namespace tk
+
+namespace tk {
+namespace {
+
+void PutLe16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void PutLe32(std::string& out, std::uint32_t v) {
+  PutLe16(out, v & 0xFFFF);
+  PutLe16(out, v >> 16);
+}
+
+std::uint32_t Le16(const unsigned char* p) {
+  return p[0] | (p[1] << 8);
+}
+
+// One of the font's preset tables: its records as they stand in the file.
+struct Table {
+  const unsigned char* data = nullptr;
+  std::size_t record = 0;
+  std::size_t count = 0;  // with the closing record
+
+  const unsigned char* At(std::size_t i) const { return data + i * record; }
+  std::uint32_t Word(std::size_t i, std::size_t offset) const { return Le16(At(i) + offset); }
+};
+
+// Generators that name what a zone plays.
+constexpr std::uint32_t kInstrumentGen = 41;
+constexpr std::uint32_t kSampleGen = 53;
+// Sample points FluidSynth may read past a sample's end: the standard's padding.
+constexpr std::uint32_t kSamplePadding = 46;
+
+// Cuts the font's tables down, record by record, renumbering what they point
+// at. Every index is checked against its table; false when one does not hold.
+class Cut {
+ public:
+  Cut(const Table (&t)[9], std::uint32_t samplePoints) : t_(t), points_(samplePoints) {}
+
+  bool KeepPreset(std::size_t p) {
+    return KeepZones(0, p, 24, [this](std::uint32_t oper, std::uint32_t& amount) {
+      return oper != kInstrumentGen || Instrument(amount, amount);
+    });
+  }
+  // The closing records, each pointing past the last kept one.
+  void Close() {
+    CloseTable(0, 24, 1, 2);
+    CloseTable(4, 20, 5, 6);
+    Append(8, t_[8].count - 1);
+  }
+  bool Samples(std::vector<SoundFontImage::Piece>& pieces, std::uint64_t smplAt) const {
+    for (std::uint32_t s : samples_) {
+      const unsigned char* h = t_[8].At(s);
+      const std::uint32_t start = Le32(h + 20), end = Le32(h + 24);
+      if (start > end || end > points_) return false;
+      const std::uint32_t upTo = std::min(points_, end + kSamplePadding);
+      pieces.push_back({smplAt + 2ull * start, 2ull * (upTo - start), {}});
+    }
+    return true;
+  }
+
+  std::string Chunks() const {
+    static const char* const kIds[] = {"phdr", "pbag", "pmod", "pgen", "inst",
+                                       "ibag", "imod", "igen", "shdr"};
+    std::string out = "pdta";
+    for (int i = 0; i < 9; ++i) {
+      out += kIds[i];
+      PutLe32(out, static_cast<std::uint32_t>(out_[i].size()));
+      out += out_[i];
+    }
+    return out;
+  }
+
+ private:
+  // Table numbers: 0-3 the presets' (phdr, pbag, pmod, pgen), 4-7 the
+  // instruments' (inst, ibag, imod, igen), 8 the samples' (shdr).
+  std::size_t Kept(int table) const { return out_[table].size() / t_[table].record; }
+  void Append(int table, std::size_t i) { out_[table].append(Bytes(table, i), t_[table].record); }
+  const char* Bytes(int table, std::size_t i) const {
+    return reinterpret_cast<const char*>(t_[table].At(i));
+  }
+
+  // Keeps header `h` of table `head` (its bag index at `bagAt`) with its
+  // zones: their bags, modulators and generators, `gen` renumbering what a
+  // generator points at.
+  template <typename Gen>
+  bool KeepZones(int head, std::size_t h, std::size_t bagAt, Gen gen) {
+    const Table& bags = t_[head + 1];
+    const Table& mods = t_[head + 2];
+    const Table& gens = t_[head + 3];
+    const std::uint32_t firstBag = t_[head].Word(h, bagAt), endBag = t_[head].Word(h + 1, bagAt);
+    if (firstBag > endBag || endBag >= bags.count) return false;
+    std::string header(Bytes(head, h), t_[head].record);
+    header[bagAt] = static_cast<char>(Kept(head + 1) & 0xFF);
+    header[bagAt + 1] = static_cast<char>((Kept(head + 1) >> 8) & 0xFF);
+    for (std::uint32_t b = firstBag; b < endBag; ++b) {
+      const std::uint32_t g0 = bags.Word(b, 0), g1 = bags.Word(b + 1, 0);
+      const std::uint32_t m0 = bags.Word(b, 2), m1 = bags.Word(b + 1, 2);
+      if (g0 > g1 || g1 >= gens.count || m0 > m1 || m1 >= mods.count) return false;
+      std::string bag;
+      PutLe16(bag, static_cast<std::uint32_t>(Kept(head + 3)));
+      PutLe16(bag, static_cast<std::uint32_t>(Kept(head + 2)));
+      out_[head + 1] += bag;
+      for (std::uint32_t m = m0; m < m1; ++m) Append(head + 2, m);
+      for (std::uint32_t g = g0; g < g1; ++g) {
+        std::uint32_t amount = gens.Word(g, 2);
+        if (!gen(gens.Word(g, 0), amount)) return false;
+        std::string record;
+        PutLe16(record, gens.Word(g, 0));
+        PutLe16(record, amount);
+        out_[head + 3] += record;
+      }
+    }
+    out_[head] += header;
+    return Kept(head + 1) <= 0xFFFF && Kept(head + 2) <= 0xFFFF && Kept(head + 3) <= 0xFFFF;
+  }
+
+  // The instrument `i` of the whole font as it is numbered in the cut one,
+  // kept the first time it is asked for.
+  bool Instrument(std::uint32_t i, std::uint32_t& kept) {
+    if (i + 1 >= t_[4].count) return false;
+    if (auto it = instruments_.find(i); it != instruments_.end()) {
+      kept = it->second;
+      return true;
+    }
+    // Its number is taken before its zones are kept; kept whole or not at all.
+    kept = static_cast<std::uint32_t>(instruments_.size());
+    instruments_[i] = kept;
+    return KeepZones(4, i, 20, [this](std::uint32_t oper, std::uint32_t& amount) {
+      return oper != kSampleGen || Sample(amount, amount);
+    });
+  }
+
+  // The same for sample `s`, and for the sample it is linked with.
+  bool Sample(std::uint32_t s, std::uint32_t& kept) {
+    if (s + 1 >= t_[8].count) return false;
+    if (auto it = sampleNumbers_.find(s); it != sampleNumbers_.end()) {
+      kept = it->second;
+      return true;
+    }
+    const unsigned char* h = t_[8].At(s);
+    const std::uint32_t type = Le16(h + 44);
+    const std::uint32_t start = Le32(h + 20), end = Le32(h + 24);
+    // Mono, right, left or linked: plain 16-bit points. ROM samples and
+    // compressed ones the cut font cannot lay out.
+    if ((type & ~0xFu) != 0 || start > end || end > points_) return false;
+    kept = static_cast<std::uint32_t>(samples_.size());
+    sampleNumbers_[s] = kept;
+    samples_.push_back(s);
+    // Its points go next in the cut font's smpl chunk (Samples), with the
+    // padding after them; the header moves with them, loop points included.
+    std::string header(reinterpret_cast<const char*>(h), t_[8].record);
+    const std::uint32_t shift = static_cast<std::uint32_t>(at_) - start;  // modulo 2^32
+    for (std::size_t field = 20; field < 36; field += 4) {
+      std::string v;
+      PutLe32(v, Le32(h + field) + shift);
+      header.replace(field, 4, v);
+    }
+    at_ += std::min(points_, end + kSamplePadding) - start;
+    std::uint32_t link = 0;
+    if ((type & 0xE) != 0 && !Sample(Le16(h + 42), link)) return false;
+    std::string l;
+    PutLe16(l, link);
+    header.replace(42, 2, l);
+    sampleHeaders_[kept] = header;
+    return at_ <= 0xFFFFFFFFu;
+  }
+
+ public:
+  // The kept samples' headers in their new order, once every preset is in.
+  void PutSamples() {
+    for (std::size_t i = 0; i < samples_.size(); ++i) out_[8] += sampleHeaders_[i];
+  }
+
+ private:
+  void CloseTable(int head, std::size_t bagAt, int bagTable, int modTable) {
+    std::string last(Bytes(head, t_[head].count - 1), t_[head].record);
+    last[bagAt] = static_cast<char>(Kept(bagTable) & 0xFF);
+    last[bagAt + 1] = static_cast<char>((Kept(bagTable) >> 8) & 0xFF);
+    out_[head] += last;
+    std::string bag;
+    PutLe16(bag, static_cast<std::uint32_t>(Kept(head + 3)));
+    PutLe16(bag, static_cast<std::uint32_t>(Kept(modTable)));
+    out_[bagTable] += bag;
+    Append(modTable, t_[modTable].count - 1);
+    Append(head + 3, t_[head + 3].count - 1);
+  }
+
+  const Table (&t_)[9];
+  const std::uint32_t points_;
+  std::string out_[9];
+  std::map<std::uint32_t, std::uint32_t> instruments_;
+  std::map<std::uint32_t, std::uint32_t> sampleNumbers_;
+  std::map<std::uint32_t, std::string> sampleHeaders_;
+  std::vector<std::uint32_t> samples_;  // kept, in their new order
+  std::uint64_t at_ = 0;                // where the next kept sample's points start
+};
+
+}  // namespace
+
+Programs ProgramsOf(const std::vector<MidiMessage>& messages) {
+  Programs programs;
+  programs.set(0);
+  for (const MidiMessage& m : messages) {
+    if ((m.status & 0xF0) == 0xC0) programs.set(m.data1 & 0x7F);
+  }
+  return programs;
+}
+
+SoundFontImage InstrumentsOnly(const std::string& path, const Programs& programs) {
+  SoundFontImage whole{path, {}};
+  RegularFile file(path);
+  if (file.Error() != 0 || file.NotRegular()) return whole;
+  auto read = [&file](std::uint64_t pos, unsigned char* out, std::size_t n) {
+    return file.ReadAt(pos, out, n) == n;
+  };
+  unsigned char h[12];
+  if (!read(0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "sfbk", 4) != 0) {
+    return whole;
+  }
+  const std::uint64_t end = std::min<std::uint64_t>(8 + std::uint64_t{Le32(h + 4)}, file.Size());
+  // The lists: INFO is copied as it is, sdta holds the sample points, pdta the tables.
+  std::uint64_t info = 0, infoEnd = 0, sdta = 0, sdtaEnd = 0, pdta = 0, pdtaEnd = 0;
+  for (std::uint64_t pos = 12; pos + 12 <= end;) {
+    if (!read(pos, h, 12)) return whole;
+    const std::uint64_t next = pos + 8 + Le32(h + 4);
+    if (next > end) return whole;
+    if (std::memcmp(h, "LIST", 4) == 0) {
+      if (std::memcmp(h + 8, "INFO", 4) == 0) info = pos, infoEnd = next;
+      if (std::memcmp(h + 8, "sdta", 4) == 0) sdta = pos + 12, sdtaEnd = next;
+      if (std::memcmp(h + 8, "pdta", 4) == 0) pdta = pos + 12, pdtaEnd = next;
+    }
+    pos = next + (next & 1);
+  }
+  if (info == 0 || sdta == 0 || pdta == 0) return whole;
+  // The sample points: one smpl chunk, and no 24-bit sm24 beside it.
+  std::uint64_t smpl = 0;
+  std::uint32_t points = 0;
+  for (std::uint64_t pos = sdta; pos + 8 <= sdtaEnd;) {
+    if (!read(pos, h, 8)) return whole;
+    const std::uint32_t size = Le32(h + 4);
+    if (std::memcmp(h, "smpl", 4) == 0) smpl = pos + 8, points = size / 2;
+    if (std::memcmp(h, "sm24", 4) == 0) return whole;
+    pos += 8 + size + (size & 1);
+  }
+  // The tables are small beside the samples: a few hundred kilobytes for a
+  // General MIDI font.
+  constexpr std::uint64_t kMaxTables = 16u << 20;
+  if (smpl == 0 || pdtaEnd - pdta > kMaxTables) return whole;
+  std::vector<unsigned char> tables(pdtaEnd - pdta);
+  if (!read(pdta, tables.data(), tables.size())) return whole;
+  static const struct {
+    const char* id;
+    std::size_t record;
+  } kTables[] = {{"phdr", 38}, {"pbag", 4},  {"pmod", 10}, {"pgen", 4}, {"inst", 22},
+                 {"ibag", 4},  {"imod", 10}, {"igen", 4},  {"shdr", 46}};
+  Table t[9];
+  std::size_t pos = 0;
+  for (int i = 0; i < 9; ++i) {
+    if (pos + 8 > tables.size() || std::memcmp(&tables[pos], kTables[i].id, 4) != 0) return whole;
+    const std::uint32_t bytes = Le32(&tables[pos + 4]);
+    if (bytes % kTables[i].record != 0 || bytes < kTables[i].record ||
+        bytes > tables.size() - pos - 8) {
+      return whole;
+    }
+    t[i] = {&tables[pos + 8], kTables[i].record, bytes / kTables[i].record};
+    pos += 8 + bytes;
+  }
+
+  Cut cut(t, points);
+  for (std::size_t p = 0; p + 1 < t[0].count; ++p) {
+    const std::uint32_t program = t[0].Word(p, 20);
+    if (program < 128 && programs.test(program) && !cut.KeepPreset(p)) {
+      return whole;
+    }
+  }
+  cut.PutSamples();
+  cut.Close();
+
+  SoundFontImage image{path, {}};
+  std::vector<SoundFontImage::Piece> samples;
+  if (!cut.Samples(samples, smpl)) return whole;
+  std::uint64_t pointBytes = 0;
+  for (const SoundFontImage::Piece& piece : samples) pointBytes += piece.length;
+  const std::string pdtaBody = cut.Chunks();
+  const std::uint64_t infoBytes = infoEnd - info;
+  const std::uint64_t riffBody =
+      4 + infoBytes + (infoBytes & 1) + 12 + 8 + pointBytes + 8 + pdtaBody.size();
+  if (riffBody > 0xFFFFFFFFu) return whole;
+  std::string head = "RIFF";
+  PutLe32(head, static_cast<std::uint32_t>(riffBody));
+  head += "sfbk";
+  image.pieces.push_back({0, 0, head});
+  image.pieces.push_back({info, infoBytes, {}});
+  if (infoBytes & 1) image.pieces.push_back({0, 0, std::string(1, '\0')});
+  std::string sdtaHead = "LIST";
+  PutLe32(sdtaHead, static_cast<std::uint32_t>(4 + 8 + pointBytes));
+  sdtaHead += "sdtasmpl";
+  PutLe32(sdtaHead, static_cast<std::uint32_t>(pointBytes));
+  image.pieces.push_back({0, 0, sdtaHead});
+  for (SoundFontImage::Piece& piece : samples) image.pieces.push_back(std::move(piece));
+  std::string pdtaHead = "LIST";
+  PutLe32(pdtaHead, static_cast<std::uint32_t>(pdtaBody.size()));
+  image.pieces.push_back({0, 0, pdtaHead + pdtaBody});
+  return image;
 }
 
 }  // namespace tk

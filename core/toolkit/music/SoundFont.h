@@ -1,13 +1,17 @@
-// The check the music device makes of its sound font at open: the file opens
-// and its chunk headers hold. The synthesizer loads the font later, on the
-// device's loader thread, and FluidSynth only says that it failed; this check
-// knows why, and costs no time at start-up.
+// The music device's sound font: the check it makes at open, that the file
+// opens and its chunk headers hold, and the font cut down to the instruments
+// the tune plays, which the synthesizer loads. The synthesizer loads the font
+// later, on the device's loader thread, and FluidSynth only says that it
+// failed; the check knows why, and costs no time at start-up.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "toolkit/backend/Synth.h"
 
 namespace tk {
 
@@ -27,5 +31,19 @@ std::string SoundFontFault(const ReadAt& readAt, std::uint64_t size);
 // Throws EMCIDeviceError with the system's reason when it cannot be opened,
 // or with the fault.
 std::string CheckedSoundFont(const std::string& named, const std::string& fallback);
+
+// The program numbers a tune can select on any channel: those its program
+// changes name, and program 0, where every channel starts.
+using Programs = std::bitset<128>;
+Programs ProgramsOf(const std::vector<MidiMessage>& messages);
+
+// The SoundFont 2 file `path` cut down to the presets of `programs`, in every
+// bank, with only the instruments and samples they play. A synthesizer picks
+// its presets by bank and program, and falls back to bank 0 (or the
+// percussion bank's program 0) and then to program 0; each of those presets
+// is kept, so the tune sounds exactly as with the whole font. The whole file
+// (no pieces) when it cannot be cut down: it cannot be read, its tables do not
+// hold, or its samples are not plain 16-bit ones (compressed, 24-bit or in ROM).
+SoundFontImage InstrumentsOnly(const std::string& path, const Programs& programs);
 
 }  // namespace tk

@@ -20,6 +20,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,40 +91,110 @@ void FluidLog(int level, const char* message, void*) {
   if (LogCapture* log = LogCapture::Current()) log->Add(message);
 }
 
-// The file callbacks of the SoundFont loader that reads the game's font: stdio,
-// as FluidSynth's own, noting when the file is open.
-void* OpenFont(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  LogCapture* log = LogCapture::Current();
-  if (log == nullptr) return file;
-  // Why the file does not open counts as the SoundFont loader's own word.
-  log->Opened();
-  if (file == nullptr) {
-    log->Add(std::strerror(errno));
-    log->Closed();
+// The font being loaded on this thread: what the file callbacks read.
+thread_local const SoundFontImage* loading = nullptr;
+
+// The sound font as the file callbacks read it: the file, through stdio as
+// FluidSynth's own callbacks read it, laid out from the image's pieces when
+// it has them.
+class FontFile {
+ public:
+  FontFile(std::FILE* file, const SoundFontImage& image) : file_(file), image_(image) {
+    for (const SoundFontImage::Piece& piece : image.pieces) size_ += piece.Size();
   }
-  return file;
+  ~FontFile() { std::fclose(file_); }
+  FontFile(const FontFile&) = delete;
+  FontFile& operator=(const FontFile&) = delete;
+
+  bool Read(unsigned char* out, std::uint64_t count) {
+    if (image_.pieces.empty()) return std::fread(out, count, 1, file_) == 1;
+    if (count > size_ - std::min(pos_, size_)) return false;
+    std::uint64_t start = 0;  // of the piece
+    for (const SoundFontImage::Piece& piece : image_.pieces) {
+      const std::uint64_t size = piece.Size();
+      if (count == 0) break;
+      if (pos_ < start + size) {
+        const std::uint64_t skip = pos_ - start;
+        const std::uint64_t n = std::min(count, size - skip);
+        if (piece.bytes.empty()) {
+          if (::fseeko(file_, static_cast<off_t>(piece.from + skip), SEEK_SET) != 0 ||
+              std::fread(out, n, 1, file_) != 1) {
+            return false;
+          }
+        } else {
+          std::memcpy(out, piece.bytes.data() + skip, n);
+        }
+        out += n;
+        pos_ += n;
+        count -= n;
+      }
+      start += size;
+    }
+    return true;
+  }
+  bool Seek(std::int64_t offset, int origin) {
+    if (image_.pieces.empty()) return ::fseeko(file_, static_cast<off_t>(offset), origin) == 0;
+    const std::int64_t base = origin == SEEK_SET   ? 0
+                              : origin == SEEK_CUR ? static_cast<std::int64_t>(pos_)
+                                                   : static_cast<std::int64_t>(size_);
+    if (offset < -base) return false;
+    pos_ = static_cast<std::uint64_t>(base + offset);
+    return true;
+  }
+  std::int64_t Tell() const {
+    return image_.pieces.empty() ? ::ftello(file_) : static_cast<std::int64_t>(pos_);
+  }
+
+ private:
+  std::FILE* file_;
+  const SoundFontImage& image_;
+  std::uint64_t size_ = 0;  // of the laid out font
+  std::uint64_t pos_ = 0;
+};
+
+// The file callbacks of the SoundFont loader that reads the game's font,
+// noting when the file is open. The name FluidSynth gives is the one
+// MakeFluidSynth gave it for the font being loaded.
+void* OpenFont(const char* name) {
+  std::FILE* file = loading != nullptr ? std::fopen(loading->path.c_str(), "rb") : nullptr;
+  LogCapture* log = LogCapture::Current();
+  if (log != nullptr) {
+    // Why the file does not open counts as the SoundFont loader's own word.
+    log->Opened();
+    if (file == nullptr) {
+      log->Add(loading != nullptr ? std::strerror(errno) : name);
+      log->Closed();
+    }
+  }
+  if (file == nullptr) return nullptr;
+  try {
+    return new FontFile(file, *loading);
+  } catch (const std::bad_alloc&) {
+    std::fclose(file);
+    if (log != nullptr) log->Closed();
+    return nullptr;
+  }
 }
 
 int ReadFont(void* buf, fluid_long_long_t count, void* handle) {
-  return std::fread(buf, static_cast<std::size_t>(count), 1, static_cast<std::FILE*>(handle)) == 1
+  return count >= 0 && static_cast<FontFile*>(handle)->Read(static_cast<unsigned char*>(buf),
+                                                            static_cast<std::uint64_t>(count))
              ? FLUID_OK
              : FLUID_FAILED;
 }
 
 int SeekFont(void* handle, fluid_long_long_t offset, int origin) {
-  return ::fseeko(static_cast<std::FILE*>(handle), static_cast<off_t>(offset), origin) == 0
-             ? FLUID_OK
-             : FLUID_FAILED;
+  return static_cast<FontFile*>(handle)->Seek(offset, origin) ? FLUID_OK : FLUID_FAILED;
 }
 
 fluid_long_long_t TellFont(void* handle) {
-  return ::ftello(static_cast<std::FILE*>(handle));
+  return static_cast<FontFile*>(handle)->Tell();
 }
 
 int CloseFont(void* handle) {
   if (LogCapture* log = LogCapture::Current()) log->Closed();
-  return std::fclose(static_cast<std::FILE*>(handle)) == 0 ? FLUID_OK : FLUID_FAILED;
+  delete static_cast<FontFile*>(handle);
+  return FLUID_OK;
 }
 
 // Runs `work` on a thread of its own and returns once that thread has ended,
@@ -320,13 +391,26 @@ class FluidSynth : public Synth {
   fluid_synth_t* synth_;
 };
 
+// Loads `font` into `synth` through the file callbacks. FluidSynth keeps
+// the samples it has loaded by the font's name, for any other synthesizer
+// that loads the same font; a cut-down font gets a name of its own.
+bool LoadFont(const Library& fl, fluid_synth_t* synth, const SoundFontImage& font) {
+  static std::atomic<unsigned> cuts{0};
+  const std::string name =
+      font.pieces.empty() ? font.path : font.path + "#" + std::to_string(++cuts);
+  loading = &font;
+  const bool loaded = fl.fluid_synth_sfload(synth, name.c_str(), 1) != FLUID_FAILED;
+  loading = nullptr;
+  return loaded;
+}
+
 }  // namespace
 
 std::string FluidSynthDefaultSoundFont() {
   return TOLVAR_FLUIDSYNTH_DEFAULT_SOUNDFONT;
 }
 
-std::unique_ptr<Synth> MakeFluidSynth(const std::string& soundFont, int sampleRate,
+std::unique_ptr<Synth> MakeFluidSynth(const SoundFontImage& soundFont, int sampleRate,
                                       std::string& failure) {
   // The sound font is let go once the tune is in memory, and the memory is
   // to go back to the system then. glibc raises its thresholds as large
@@ -377,8 +461,8 @@ std::unique_ptr<Synth> MakeFluidSynth(const std::string& soundFont, int sampleRa
     }
     if (synth == nullptr) {
       failure = "Cannot start the FluidSynth synthesizer" + log.Said();
-    } else if (fl->fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-      failure = "Cannot load the General MIDI sound font " + Quoted(soundFont) + log.Said();
+    } else if (!LoadFont(*fl, synth, soundFont)) {
+      failure = "Cannot load the General MIDI sound font " + Quoted(soundFont.path) + log.Said();
       fl->delete_fluid_synth(synth);
       synth = nullptr;
     } else {

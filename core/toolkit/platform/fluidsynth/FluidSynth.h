@@ -16,7 +16,7 @@ std::string FluidSynthDefaultSoundFont();
 // with the reason, in words for the error log, in `failure`. Takes the time of
 // loading the sound font (about 90 ms for the system's General MIDI font).
 // FluidSynth's library is loaded while at least one of these exists.
-std::unique_ptr<Synth> MakeFluidSynth(const std::string& soundFont, int sampleRate,
+std::unique_ptr<Synth> MakeFluidSynth(const SoundFontImage& soundFont, int sampleRate,
                                       std::string& failure);
 
 }  // namespace tk

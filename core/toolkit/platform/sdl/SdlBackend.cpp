@@ -224,7 +224,7 @@ class SdlBackend : public Backend {
   TextRenderer& Text() override { return SystemText(); }
   void PrepareText() override { PrepareSystemText(); }
 
-  std::unique_ptr<Synth> MakeSynth(const std::string& soundFont, int sampleRate,
+  std::unique_ptr<Synth> MakeSynth(const SoundFontImage& soundFont, int sampleRate,
                                    std::string& failure) override {
     return MakeFluidSynth(soundFont, sampleRate, failure);
   }
