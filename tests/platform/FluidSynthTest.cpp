@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,52 @@ TEST(SoundFontCut, SoundsAsTheWholeFont) {
     ++firstDifference;
   }
   EXPECT_EQ(firstDifference, expected.size()) << "differs from sample " << firstDifference / 2;
+}
+
+// A font the cut cannot lay out is loaded whole, as it is.
+TEST(SoundFontCut, LeavesWholeAFontItCannotCut) {
+  const std::string font = tk::FluidSynthDefaultSoundFont();
+  ASSERT_FALSE(font.empty()) << "FluidSynth names no default sound font";
+  std::ifstream in(font, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Each record of the preset table `id`, its 16-bit word at `offset` set to `value`
+  // when the word before it is `when` (any when -1).
+  auto edited = [&bytes](const char* id, std::size_t record, std::size_t offset, int when,
+                         int value) {
+    std::string out = bytes;
+    const std::size_t at = out.find(id, out.find("pdta"));
+    const std::size_t size = static_cast<unsigned char>(out[at + 4]) |
+                             static_cast<unsigned char>(out[at + 5]) << 8 |
+                             static_cast<unsigned char>(out[at + 6]) << 16;
+    for (std::size_t r = at + 8; r + record <= at + 8 + size; r += record) {
+      if (when >= 0 && (static_cast<unsigned char>(out[r + offset - 2]) |
+                        static_cast<unsigned char>(out[r + offset - 1]) << 8) != when) {
+        continue;
+      }
+      out[r + offset] = static_cast<char>(value & 0xFF);
+      out[r + offset + 1] = static_cast<char>(value >> 8);
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"samples in ROM", edited("shdr", 46, 44, -1, 0x8001)},
+      {"compressed samples", edited("shdr", 46, 44, -1, 0x0011)},
+      {"instruments past the end of their table", edited("pgen", 4, 2, 41, 0xFFFF)},
+      {"samples past the end of their table", edited("igen", 4, 2, 53, 0xFFFF)},
+      {"no SoundFont", "RIFF\4\0\0\0WAVE"},
+  };
+  const fixture::WorkDir work;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream("Font.sf2", std::ios::binary | std::ios::trunc) << c.file;
+    const tk::SoundFontImage image = tk::InstrumentsOnly("Font.sf2", tk::Programs().set(0));
+    EXPECT_EQ(image.path, "Font.sf2");
+    EXPECT_TRUE(image.pieces.empty());
+  }
+  EXPECT_TRUE(tk::InstrumentsOnly("Missing.sf2", tk::Programs().set(0)).pieces.empty());
 }
 
 // The library is opened with the first synthesizer and closed with the last,
