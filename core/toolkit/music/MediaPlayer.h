@@ -1,7 +1,9 @@
 // The media player: the MIDI device that plays the background tune, a
-// FluidSynth software synthesizer with the system's General MIDI sound font,
-// heard through the backend's audio output. The tune is synthesized once into
-// memory and replayed from there; the synthesizer goes once it is all in.
+// FluidSynth software synthesizer with the instruments of the system's
+// General MIDI sound font that the tune names, heard through the backend's
+// audio output. A tune of up to 80 s is synthesized once into memory and
+// replayed from there, and the synthesizer goes once it is all in; a longer
+// one is synthesized live.
 // Never visible. Called on the game thread.
 #pragma once
 
