@@ -19,7 +19,8 @@
 // the whole tune is in memory the synthesizer and its sound font are let go. A
 // tune too long to keep is synthesized live on every pass instead (LivePlayer).
 // Either way the synthesizer loads only the presets of the programs the tune
-// names (InstrumentsOnly): a sixth of what the whole sound font costs.
+// names (InstrumentsOnly): about 1 MB of the 14 MB that the whole system font
+// costs FluidSynth.
 //
 // Open only checks what can fail fast: the tune, the output and the sound
 // font's file. The loader starts once the window is up, or as soon as the tune
