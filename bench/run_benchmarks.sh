@@ -13,6 +13,8 @@
 #   BENCH_STARTUP_PAIRS  starts of each game and of a bare SDL window, taken
 #                        alternately, for the start-up figures (default 9)
 #   BENCH_NOTES          program starts for Space to the first note (default 8)
+#   BENCH_TUNE_SECONDS   the lengths of the generated tunes played in a round
+#                        each, a list (see bench/tune_lengths.sh)
 #   BENCH_GBENCH_ARGS    extra arguments for bench_worm
 # Targets not met are reported, not failed on; the exit code is 1 when a
 # figure could not be measured.
@@ -271,6 +273,31 @@ for kind in most-events densest flood; do
   row "tune $kind: round, ticks a second" "50 (49.75 - 50.25)" "$(val "$r" ticks_per_s)" "x >= 49.75 && x <= 50.25"
   row "tune $kind: round, Space -> banner s" "30 (29.95 - 30.05)" "$(val "$r" space_to_banner_s)" "x >= 29.95 && x <= 30.05"
 done
+
+# ---------------------------------------------------------------------------
+section "Memory with tunes of 10 s to 10 minutes: a round with each (bench/tune_lengths.sh)"
+# Under an Xvfb of its own, one round after another.
+t=$OUT/tunes.txt
+bash "$ROOT/bench/tune_lengths.sh" "$BIN" 2>&1 | tee "$t"
+# The value of key $2 on the line of tune $1.
+tune_val() {
+  awk -v s="$1" -v k="$2=" '$1 == "tune_s=" s {
+      for (i = 2; i <= NF; i++) if (index($i, k) == 1) { print substr($i, length(k) + 1); exit } }' "$t"
+}
+lengths=$(val "$t" tune_seconds)
+[ -n "$lengths" ] || row "tunes of 10 s to 10 minutes" "a round each" "" "0"
+for s in $lengths; do
+  row "tune $s s: resident memory 10 s after Space MB" "<= 30" "$(tune_val "$s" rss_10s_mb)" "x <= 30"
+  row "tune $s s: peak resident memory MB" "< 50" "$(tune_val "$s" peak_rss_mb)" "x < 50"
+done
+note "tune rounds: $(awk '/^tune_s=/ {
+    for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+    if (v["cpu_process_pct"] == "") next
+    c = v["cpu_process_pct"] + 0; b = v["machine_busy_pct"] + 0
+    if (!n++) { cl = ch = c; bl = bh = b }
+    cl = c < cl ? c : cl; ch = c > ch ? c : ch; bl = b < bl ? b : bl; bh = b > bh ? b : bh }
+  END { if (n) printf "%.1f - %.1f %% of a core; the machine was %d - %d %% busy", cl, ch, bl, bh
+        else printf "none measured" }' "$t")"
 
 # ---------------------------------------------------------------------------
 section "Ending from outside: a signal, a close request, the window destroyed"
