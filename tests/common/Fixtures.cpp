@@ -282,6 +282,58 @@ std::vector<std::uint8_t> ShortTune(double seconds) {
   return {file.begin(), file.end()};
 }
 
+std::vector<std::pair<std::string, std::string>> TolerantTunes() {
+  using namespace midi;
+  const std::string piano = Ev(0, {0xC0, 0});
+  // Each key for a quarter note, one after another.
+  auto notes = [](std::initializer_list<int> keys) {
+    std::string out;
+    for (int key : keys) out += Ev(0, {0x90, key, 100}) + Ev(96, {0x80, key, 0});
+    return out;
+  };
+  const std::string tune = Smf(0, 96, {piano + notes({60, 64, 67}) + EndOfTrack()});
+  // A RIFF chunk with its pad byte.
+  auto padded = [](const std::string& id, const std::string& body) {
+    return RiffChunk(id, body) + std::string(body.size() % 2, '\0');
+  };
+  const std::string rmidBody = padded("DISP", Le32(1) + std::string("Tune", 5)) +
+                               padded("data", tune) +
+                               padded("LIST", "INFO" + padded("INAM", std::string("Tune", 5)));
+
+  std::string fewerTracks =
+      Smf(1, 96, {Tempo(0, 500000) + EndOfTrack(), piano + notes({60, 64, 67}) + EndOfTrack()});
+  fewerTracks[11] = 4;  // the header's count of tracks
+  const std::string cutTrack = piano + notes({60, 64, 67}) + Ev(96, {0x90, 72});
+  return {
+      {"data-bytes-over-127",
+       Smf(0, 96,
+           {piano + Ev(0, {0xB0, 7, 0xFF}) + Ev(0, {0x90, 60, 0x80}) + Ev(96, {0x80, 60, 0}) +
+            Ev(0, {0x90, 64, 0xCC}) + Ev(96, {0x80, 64, 0}) + Ev(0, {0x90, 67, 0x90}) +
+            Ev(96, {0x80, 67, 0}) + EndOfTrack()})},
+      {"running-status-after-meta-and-sysex",
+       Smf(0, 96,
+           {piano + Ev(0, {0x90, 60, 100}) + Ev(96, {0xFF, 0x01, 4, 'n', 'o', 't', 'e'}) +
+            Ev(0, {60, 0}) + Ev(0, {64, 100}) + Ev(96, {0xF0, 3, 0x7D, 0x01, 0xF7}) +
+            Ev(0, {64, 0}) + Ev(0, {67, 100}) + Ev(96, {0xF7, 1, 0x7D}) + Ev(0, {67, 0}) +
+            EndOfTrack()})},
+      {"no-end-of-track", Smf(0, 96, {piano + notes({60, 64, 67})})},
+      // The last event loses its velocity.
+      {"track-past-end-of-file", Smf(0, 96, {}).replace(11, 1, "\1") + "MTrk" +
+                                     Be32(static_cast<std::uint32_t>(cutTrack.size() + 200)) +
+                                     cutTrack},
+      {"fewer-tracks-than-header", fewerTracks},
+      {"bytes-after-last-track", tune + std::string(13, '\0') + "\x90\x3C\x64 and more"},
+      {"rmid", "RIFF" + Le32(static_cast<std::uint32_t>(4 + rmidBody.size())) + "RMID" + rmidBody},
+      {"rmid-sizes-past-end", "RIFF" + Le32(static_cast<std::uint32_t>(tune.size() + 1000)) +
+                                  "RMID" + "data" +
+                                  Le32(static_cast<std::uint32_t>(tune.size() + 900)) + tune},
+      // The second track twice as fast.
+      {"format-2", Smf(2, 96,
+                       {piano + notes({60}) + EndOfTrack(),
+                        Tempo(0, 250000) + notes({64, 67}) + EndOfTrack()})},
+  };
+}
+
 void WriteGameFiles() {
   WriteFile("Start.bmp", PlainBmp(70, 45, kStartColour));
   for (int i = 1; i <= 8; ++i) {

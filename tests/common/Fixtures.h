@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/forms/Application.h"
@@ -110,6 +111,12 @@ std::string SoundFontFile(int records = 2, int phdrBytes = -1);
 
 // A short Standard MIDI File (type 1): four piano notes lasting `seconds` in all.
 std::vector<std::uint8_t> ShortTune(double seconds = 2.0);
+
+// Tunes that players play although their files break the format, each named
+// after the one way it does: a piano at 96 ticks a quarter note of 0.5 s,
+// holding one note after another from its start to its end, each note-on at
+// velocity 100 unless its fault is in the velocity.
+std::vector<std::pair<std::string, std::string>> TolerantTunes();
 
 // Writes every file a game reads: Start.bmp, Level01-08.bmp, Level1.bmp, the
 // three result pictures (each a distinct plain colour) and Music.mid. The

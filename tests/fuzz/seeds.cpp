@@ -43,5 +43,8 @@ int main(int argc, char** argv) {
   Write(dir / "bmp" / "gradient-24-bit.bmp", fixture::Bmp24(9, 7, gradient));
   Write(dir / "midi" / "short.mid", fixture::ShortTune(0.5));
   Write(dir / "midi" / "two-seconds.mid", fixture::ShortTune(2.0));
+  for (const auto& [name, file] : fixture::TolerantTunes()) {
+    Write(dir / "midi" / (name + ".mid"), {file.begin(), file.end()});
+  }
   return 0;
 }

@@ -6,16 +6,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PlayForm.h"
 #include "common/Fixtures.h"
 #include "toolkit/backend/Synth.h"
 #include "toolkit/base/Errors.h"
+#include "toolkit/headless/FakeSynth.h"
 #include "toolkit/headless/HeadlessBackend.h"
 #include "toolkit/music/MediaPlayer.h"
 #include "toolkit/music/Midi.h"
@@ -129,13 +133,18 @@ TEST(MidiFile, TellsWhatIsWrongWithABadFile) {
   const std::string track = Ev(0, {0x90, 60, 1}) + EndOfTrack();
   const FaultCase cases[] = {
       {"", tk::MidiFault::NotMidi, "it does not start with a MIDI header"},
+      {std::string("RIFF\4\0\0\0WAVE", 12), tk::MidiFault::NotMidi,
+       "it is a RIFF file of another kind"},
       {std::string("RIFF\0\0\0\0RMID", 12), tk::MidiFault::NotMidi,
+       "its RIFF form holds no MIDI data"},
+      {std::string("RIFF\x10\0\0\0RMIDdata\4\0\0\0junk", 24), tk::MidiFault::NotMidi,
        "it does not start with a MIDI header"},
       {good.substr(0, 10), tk::MidiFault::Truncated, "the file ends inside its header"},
-      {good.substr(0, good.size() - 3), tk::MidiFault::Truncated,
-       "the file ends in the middle of track 1"},
-      {Smf(1, 96, {track, track}).substr(0, 14 + 8 + track.size()), tk::MidiFault::Truncated,
-       "the file ends before track 2"},
+      {good.substr(0, 14), tk::MidiFault::Truncated, "the file ends before track 1"},
+      {good.substr(0, 14 + 7), tk::MidiFault::Truncated, "the file ends before track 1"},
+      {Smf(0, 96, {}).replace(11, 1, "\1") + Chunk("XFIH", "junk").substr(0, 10),
+       tk::MidiFault::Truncated, "the file ends in the middle of a chunk"},
+      // A track whose own length ends inside an event, short of the end of the file.
       {Smf(0, 96, {Ev(0, {0x90, 60})}), tk::MidiFault::Truncated,
        "track 1 ends in the middle of an event"},
       {Smf(3, 96, {track}), tk::MidiFault::Malformed, "it has the unknown format 3"},
@@ -148,12 +157,16 @@ TEST(MidiFile, TellsWhatIsWrongWithABadFile) {
        "its header has an invalid time division"},
       {Smf(0, 96, {Ev(0, {60, 1})}), tk::MidiFault::Malformed,
        "in track 1, a data byte stands where an event should start"},
+      // Running status outlasts a meta event but does not start with one, nor
+      // carry over into the next track.
+      {Smf(0, 96, {Tempo(0, 500000) + Ev(0, {60, 1})}), tk::MidiFault::Malformed,
+       "in track 1, a data byte stands where an event should start"},
+      {Smf(1, 96, {track, Ev(0, {60, 1})}), tk::MidiFault::Malformed,
+       "in track 2, a data byte stands where an event should start"},
       {Smf(0, 96, {Ev(0, {0xF4})}), tk::MidiFault::Malformed,
        "in track 1, status byte 0xF4 is not allowed in a file"},
       {Smf(0, 96, {"\x81\x81\x81\x81\x01"}), tk::MidiFault::Malformed,
        "in track 1, a number runs longer than four bytes"},
-      {Smf(0, 96, {Ev(0, {0x90, 60, 0x90})}), tk::MidiFault::Malformed,
-       "in track 1, a channel message lacks its data bytes"},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.detail);
@@ -163,6 +176,105 @@ TEST(MidiFile, TellsWhatIsWrongWithABadFile) {
     EXPECT_EQ(check.fault, c.fault);
     EXPECT_EQ(check.detail, c.detail);
   }
+}
+
+// A message as "time status data1 data2": the time in microseconds, the status
+// in hex; a system exclusive message as its time, F0 and its bytes in hex.
+std::vector<std::string> Described(const tk::MidiTune& tune) {
+  std::vector<std::string> out;
+  for (const tk::MidiMessage& m : tune.messages) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld %02X", static_cast<long long>(m.timeUs), m.status);
+    std::string line = text;
+    if (m.status == 0xF0) {
+      for (std::uint32_t i = 0; i < m.sysexLength; ++i) {
+        std::snprintf(text, sizeof text, " %02X", tune.sysex[m.sysexStart + i] & 0xFF);
+        line += text;
+      }
+    } else {
+      line += " " + std::to_string(m.data1) + " " + std::to_string(m.data2);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(MidiFile, ReadsTheFaultsThatPlayersPlay) {
+  const std::vector<std::string> notes = {
+      "0 C0 0 0",        "0 90 60 100",       "500000 80 60 0", "500000 90 64 100",
+      "1000000 80 64 0", "1000000 90 67 100", "1500000 80 67 0"};
+  const std::map<std::string, std::pair<std::int64_t, std::vector<std::string>>> expected = {
+      {"data-bytes-over-127",
+       {1500000,
+        {"0 C0 0 0", "0 B0 7 127", "0 90 60 127", "500000 80 60 0", "500000 90 64 127",
+         "1000000 80 64 0", "1000000 90 67 127", "1500000 80 67 0"}}},
+      {"running-status-after-meta-and-sysex",
+       {1500000,
+        {"0 C0 0 0", "0 90 60 100", "500000 90 60 0", "500000 90 64 100", "1000000 F0 7D 01",
+         "1000000 90 64 0", "1000000 90 67 100", "1500000 90 67 0"}}},
+      {"no-end-of-track", {1500000, notes}},
+      {"track-past-end-of-file", {1500000, notes}},
+      {"fewer-tracks-than-header", {1500000, notes}},
+      {"bytes-after-last-track", {1500000, notes}},
+      {"rmid", {1500000, notes}},
+      {"rmid-sizes-past-end", {1500000, notes}},
+      {"format-2",
+       {1000000,
+        {"0 C0 0 0", "0 90 60 100", "500000 80 60 0", "500000 90 64 100", "750000 80 64 0",
+         "750000 90 67 100", "1000000 80 67 0"}}},
+  };
+  const auto tunes = fixture::TolerantTunes();
+  ASSERT_EQ(tunes.size(), expected.size());
+  for (const auto& [name, file] : tunes) {
+    SCOPED_TRACE(name);
+    const auto want = expected.find(name);
+    ASSERT_NE(want, expected.end());
+    tk::MidiTune tune;
+    const std::vector<std::uint8_t> bytes = Bytes(file);
+    const tk::MidiCheck check = tk::ReadMidi(bytes.data(), bytes.size(), tune);
+    ASSERT_TRUE(check.ok()) << check.detail;
+    EXPECT_EQ(tune.lengthUs, want->second.first);
+    EXPECT_EQ(Described(tune), want->second.second);
+  }
+}
+
+// A file cut anywhere after its first track's header plays what it holds: the
+// messages up to the last complete event, which is where it ends.
+TEST(MidiFile, AFileCutShortPlaysWhatItHolds) {
+  const auto tunes = fixture::TolerantTunes();
+  const auto found = std::find_if(tunes.begin(), tunes.end(), [](const auto& t) {
+    return t.first == "running-status-after-meta-and-sysex";
+  });
+  ASSERT_NE(found, tunes.end());
+  const std::vector<std::uint8_t> whole = Bytes(found->second);
+  tk::MidiTune all;
+  ASSERT_TRUE(tk::ReadMidi(whole.data(), whole.size(), all).ok());
+  const std::vector<std::string> allMessages = Described(all);
+  std::size_t kept = 0;
+  std::int64_t lengthUs = 0;
+  for (std::size_t size = 14 + 8; size <= whole.size(); ++size) {
+    SCOPED_TRACE(size);
+    tk::MidiTune tune;
+    const tk::MidiCheck check = tk::ReadMidi(whole.data(), size, tune);
+    ASSERT_TRUE(check.ok()) << check.detail;
+    const std::vector<std::string> messages = Described(tune);
+    ASSERT_LE(messages.size(), allMessages.size());
+    EXPECT_TRUE(std::equal(messages.begin(), messages.end(), allMessages.begin()));
+    EXPECT_GE(messages.size(), kept) << "a longer piece holds no less";
+    EXPECT_GE(tune.lengthUs, lengthUs);
+    EXPECT_LE(tune.lengthUs, all.lengthUs);
+    kept = messages.size();
+    lengthUs = tune.lengthUs;
+  }
+  EXPECT_EQ(lengthUs, all.lengthUs);
+  // Cut one byte after the last note-on, at 1 s: the delta time of 96 ticks
+  // there, the start of an event that the file lacks, adds nothing.
+  tk::MidiTune tune;
+  const std::size_t cut = whole.size() - EndOfTrack().size() - Ev(0, {67, 0}).size() -
+                          Ev(96, {0xF7, 1, 0x7D}).size() + 1;
+  ASSERT_TRUE(tk::ReadMidi(whole.data(), cut, tune).ok());
+  EXPECT_EQ(tune.lengthUs, 1000000);
+  EXPECT_EQ(tune.messages.size(), allMessages.size() - 1);
 }
 
 // A tune of `count` program changes `gapTicks` apart, then a rest of
@@ -474,8 +586,10 @@ TEST_P(MediaPlayerTest, OpeningFailsWithATextForEachCause) {
       {"not MIDI", [&] { Write("Music.mid", "Hello, world"); },
        "File \"" + path + "\" is not a MIDI file"},
       {"empty", [&] { Write("Music.mid", ""); }, "File \"" + path + "\" is not a MIDI file"},
-      {"truncated", [&] { Write("Music.mid", good.substr(0, good.size() - 5)); },
-       "MIDI file \"" + path + "\" is cut short: the file ends in the middle of track 1"},
+      {"truncated", [&] { Write("Music.mid", good.substr(0, 16)); },
+       "MIDI file \"" + path + "\" is cut short: the file ends before track 1"},
+      {"some other RIFF file", [&] { Write("Music.mid", std::string("RIFF\4\0\0\0WAVE", 12)); },
+       "File \"" + path + "\" is not a MIDI file"},
       {"damaged", [&] { Write("Music.mid", Smf(0, 96, {Ev(0, {0xF4})})); },
        "MIDI file \"" + path +
            "\" is damaged: in track 1, status byte 0xF4 is not allowed in a file"},
@@ -678,6 +792,23 @@ TEST_P(MediaPlayerTest, TheLoopJoinsWithoutAGapOrAClick) {
   EXPECT_LT(joinStep, 2 * step) << "a click";
   EXPECT_EQ(player_.GetMode(), Mode::Playing);
   EXPECT_EQ(player_.Position(), 300);
+}
+
+// The game plays each tune whose file breaks the format the way players allow:
+// a note sounds in every quarter of a second from its start to its end.
+TEST_P(MediaPlayerTest, PlaysTheTunesThatPlayersPlay) {
+  const float note = tk::FakeSynth::kLevel * 100 / 127;
+  for (const auto& [name, file] : fixture::TolerantTunes()) {
+    SCOPED_TRACE(name);
+    Write("Music.mid", file);
+    player_.Open();
+    EXPECT_GE(player_.Length(), 1000);
+    player_.Play();
+    for (int ms = 0; ms < player_.Length(); ms += 250) {
+      EXPECT_GT(Peak(250), note / 2) << "silent from " << ms << " ms";
+    }
+    ExpectAt(Mode::Other, player_.Length());
+  }
 }
 
 // A tune too long to keep in memory is synthesized live on every pass.

@@ -40,77 +40,30 @@ std::uint16_t Big16(const std::uint8_t* p) {
 // The events of one track chunk (its bytes without the chunk header).
 class TrackReader {
  public:
-  // `eventsLeft`: how many more events the whole tune may hold.
-  TrackReader(const std::uint8_t* data, std::size_t size, int number, std::size_t& eventsLeft)
-      : p_(data), size_(size), number_(number), eventsLeft_(eventsLeft) {}
+  // `eventsLeft`: how many more events the whole tune may hold. `endsWithFile`:
+  // the chunk's length ran past the end of the file, and its bytes are the rest
+  // of the file.
+  TrackReader(const std::uint8_t* data, std::size_t size, bool endsWithFile, int number,
+              std::size_t& eventsLeft)
+      : p_(data),
+        size_(size),
+        endsWithFile_(endsWithFile),
+        number_(number),
+        eventsLeft_(eventsLeft) {}
 
   MidiCheck Read(std::vector<TrackEvent>& out, std::vector<char>& sysex) {
     std::int64_t tick = 0;
-    std::uint8_t running = 0;  // running status; cleared by system exclusive and meta events
-    while (pos_ < size_) {
-      std::uint32_t delta = 0;
-      if (MidiCheck c = VarLen(delta); !c.ok()) return c;
-      tick += delta;
-      if (pos_ >= size_) return CutShort();
-
-      std::uint8_t status = p_[pos_];
-      if (status < 0x80) {
-        if (running == 0) return Bad("a data byte stands where an event should start");
-        status = running;
-      } else {
-        ++pos_;
-      }
-
-      if (status < 0xF0) {
-        running = status;
-        const int kind = status & 0xF0;
-        const std::size_t count = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-        if (size_ - pos_ < count) return CutShort();
-        TrackEvent e;
-        e.tick = tick;
-        e.message.status = status;
-        e.message.data1 = p_[pos_];
-        e.message.data2 = count == 2 ? p_[pos_ + 1] : 0;
-        if (e.message.data1 >= 0x80 || e.message.data2 >= 0x80) {
-          return Bad("a channel message lacks its data bytes");
-        }
-        pos_ += count;
-        if (!Keep(out, e)) return TooMany();
-      } else if (status == 0xF0 || status == 0xF7) {
-        running = 0;
-        std::uint32_t length = 0;
-        if (MidiCheck c = VarLen(length); !c.ok()) return c;
-        if (size_ - pos_ < length) return CutShort();
-        // A complete F0 message goes to the synthesizer; F7 escapes and
-        // split messages carry nothing a General MIDI synthesizer needs.
-        if (status == 0xF0 && length > 0 && p_[pos_ + length - 1] == 0xF7) {
-          TrackEvent e;
-          e.tick = tick;
-          e.message.status = 0xF0;
-          e.message.sysexStart = static_cast<std::uint32_t>(sysex.size());
-          e.message.sysexLength = length - 1;
-          if (!Keep(out, e)) return TooMany();
-          sysex.insert(sysex.end(), p_ + pos_, p_ + pos_ + length - 1);
-        }
-        pos_ += length;
-      } else if (status == 0xFF) {
-        running = 0;
-        if (pos_ >= size_) return CutShort();
-        const std::uint8_t type = p_[pos_++];
-        std::uint32_t length = 0;
-        if (MidiCheck c = VarLen(length); !c.ok()) return c;
-        if (size_ - pos_ < length) return CutShort();
-        if (type == 0x51 && length == 3) {
-          const std::uint32_t tempo =
-              (std::uint32_t{p_[pos_]} << 16) | (std::uint32_t{p_[pos_ + 1]} << 8) | p_[pos_ + 2];
-          if (tempo > 0 && !Keep(out, {tick, TrackEvent::Tempo, tempo, {}})) return TooMany();
-        }
-        pos_ += length;
-        if (type == 0x2F) break;  // end of track; anything after it is padding
-      } else {
-        char text[64];
-        std::snprintf(text, sizeof text, "status byte 0x%02X is not allowed in a file", status);
-        return Bad(text);
+    // Running status: the last channel status of the track. Meta and system
+    // exclusive events leave it as it is, as players read files.
+    std::uint8_t running = 0;
+    bool ended = false;
+    while (pos_ < size_ && !ended) {
+      const std::int64_t before = tick;
+      if (MidiCheck c = Event(tick, running, ended, out, sysex); !c.ok()) {
+        // A file cut short ends its last track at the last complete event.
+        if (c.fault != MidiFault::Truncated || !endsWithFile_) return c;
+        tick = before;
+        break;
       }
     }
     out.push_back({tick, TrackEvent::End, 0, {}});
@@ -118,6 +71,76 @@ class TrackReader {
   }
 
  private:
+  // Reads the next event, its delta time added to `tick`; sets `ended` at the
+  // end-of-track event. Keeps nothing of an event that is cut short.
+  MidiCheck Event(std::int64_t& tick, std::uint8_t& running, bool& ended,
+                  std::vector<TrackEvent>& out, std::vector<char>& sysex) {
+    std::uint32_t delta = 0;
+    if (MidiCheck c = VarLen(delta); !c.ok()) return c;
+    tick += delta;
+    if (pos_ >= size_) return CutShort();
+
+    std::uint8_t status = p_[pos_];
+    if (status < 0x80) {
+      if (running == 0) return Bad("a data byte stands where an event should start");
+      status = running;
+    } else {
+      ++pos_;
+    }
+
+    if (status < 0xF0) {
+      running = status;
+      const int kind = status & 0xF0;
+      const std::size_t count = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+      if (size_ - pos_ < count) return CutShort();
+      // The next bytes are the message's data, whatever they hold. One of 0x80
+      // or more is clipped to 127: a file that writes 0xFF means the loudest
+      // or the largest, and its low seven bits would turn a velocity of 0x80
+      // into a note-off.
+      TrackEvent e;
+      e.tick = tick;
+      e.message.status = status;
+      e.message.data1 = std::min<std::uint8_t>(p_[pos_], 0x7F);
+      e.message.data2 = count == 2 ? std::min<std::uint8_t>(p_[pos_ + 1], 0x7F) : 0;
+      pos_ += count;
+      if (!Keep(out, e)) return TooMany();
+    } else if (status == 0xF0 || status == 0xF7) {
+      std::uint32_t length = 0;
+      if (MidiCheck c = VarLen(length); !c.ok()) return c;
+      if (size_ - pos_ < length) return CutShort();
+      // A complete F0 message goes to the synthesizer; F7 escapes and
+      // split messages carry nothing a General MIDI synthesizer needs.
+      if (status == 0xF0 && length > 0 && p_[pos_ + length - 1] == 0xF7) {
+        TrackEvent e;
+        e.tick = tick;
+        e.message.status = 0xF0;
+        e.message.sysexStart = static_cast<std::uint32_t>(sysex.size());
+        e.message.sysexLength = length - 1;
+        if (!Keep(out, e)) return TooMany();
+        sysex.insert(sysex.end(), p_ + pos_, p_ + pos_ + length - 1);
+      }
+      pos_ += length;
+    } else if (status == 0xFF) {
+      if (pos_ >= size_) return CutShort();
+      const std::uint8_t type = p_[pos_++];
+      std::uint32_t length = 0;
+      if (MidiCheck c = VarLen(length); !c.ok()) return c;
+      if (size_ - pos_ < length) return CutShort();
+      if (type == 0x51 && length == 3) {
+        const std::uint32_t tempo =
+            (std::uint32_t{p_[pos_]} << 16) | (std::uint32_t{p_[pos_ + 1]} << 8) | p_[pos_ + 2];
+        if (tempo > 0 && !Keep(out, {tick, TrackEvent::Tempo, tempo, {}})) return TooMany();
+      }
+      pos_ += length;
+      ended = type == 0x2F;  // end of track; anything after it is padding
+    } else {
+      char text[64];
+      std::snprintf(text, sizeof text, "status byte 0x%02X is not allowed in a file", status);
+      return Bad(text);
+    }
+    return {};
+  }
+
   // Keeps an event while the tune may hold more; checked before the vector grows.
   bool Keep(std::vector<TrackEvent>& out, const TrackEvent& e) {
     if (eventsLeft_ == 0) return false;
@@ -153,6 +176,7 @@ class TrackReader {
   const std::uint8_t* p_;
   std::size_t size_;
   std::size_t pos_ = 0;
+  bool endsWithFile_;
   int number_;
   std::size_t& eventsLeft_;
 };
@@ -245,9 +269,37 @@ bool TooDense(const std::vector<MidiMessage>& messages, std::int64_t lengthUs) {
   return false;
 }
 
-}  // namespace
+std::uint32_t Little32(const std::uint8_t* p) {
+  return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) |
+         p[0];
+}
 
-MidiCheck ReadMidi(const std::uint8_t* data, std::size_t size, MidiTune& tune) {
+// Narrows a RIFF file (`data`, `size`) to the Standard MIDI File it wraps, as
+// an RMID file does: "RIFF", the form's size, "RMID", then chunks (an id, a
+// little-endian size, the body padded to an even length), the MIDI file being
+// the body of the "data" chunk. A size that runs past the end of the file ends
+// at the end of the file. False, with the reason, when it wraps no MIDI file.
+bool UnwrapRmid(const std::uint8_t*& data, std::size_t& size, std::string& why) {
+  if (size < 12 || std::memcmp(data + 8, "RMID", 4) != 0) {
+    why = "it is a RIFF file of another kind";
+    return false;
+  }
+  const std::size_t end = std::min<std::size_t>(size, 8 + std::size_t{Little32(data + 4)});
+  for (std::size_t pos = 12; pos + 8 <= end;) {
+    const std::size_t length = std::min<std::size_t>(Little32(data + pos + 4), end - pos - 8);
+    if (std::memcmp(data + pos, "data", 4) == 0) {
+      data += pos + 8;
+      size = length;
+      return true;
+    }
+    pos += 8 + length + (length & 1);
+  }
+  why = "its RIFF form holds no MIDI data";
+  return false;
+}
+
+// A Standard MIDI File, bare.
+MidiCheck ReadSmf(const std::uint8_t* data, std::size_t size, MidiTune& tune) {
   if (size < 4 || std::memcmp(data, "MThd", 4) != 0) {
     return Fault(MidiFault::NotMidi, "it does not start with a MIDI header");
   }
@@ -281,25 +333,30 @@ MidiCheck ReadMidi(const std::uint8_t* data, std::size_t size, MidiTune& tune) {
   MidiTune result;
   std::size_t pos = 8 + headerLength;
   std::size_t eventsLeft = kMaxTuneEvents;
+  // A file that ends before the header's count of tracks plays the tracks it
+  // holds, the last one up to its last complete event; it needs the header of
+  // one track at least.
   for (int track = 1; track <= trackCount;) {
     if (size - pos < 8) {
-      return Fault(MidiFault::Truncated, "the file ends before track " + std::to_string(track));
+      if (track > 1) break;
+      return Fault(MidiFault::Truncated, "the file ends before track 1");
     }
     const bool isTrack = std::memcmp(data + pos, "MTrk", 4) == 0;
     const std::uint32_t length = Big32(data + pos + 4);
     pos += 8;
-    if (length > size - pos) {
-      return Fault(MidiFault::Truncated,
-                   isTrack ? "the file ends in the middle of track " + std::to_string(track)
-                           : "the file ends in the middle of a chunk");
+    const bool cut = length > size - pos;
+    if (cut && !isTrack) {
+      if (track > 1) break;
+      return Fault(MidiFault::Truncated, "the file ends in the middle of a chunk");
     }
+    const std::size_t body = cut ? size - pos : length;
     if (isTrack) {
       std::vector<TrackEvent>& group = groups[format == 2 ? track - 1 : 0];
-      MidiCheck c = TrackReader(data + pos, length, track, eventsLeft).Read(group, result.sysex);
+      MidiCheck c = TrackReader(data + pos, body, cut, track, eventsLeft).Read(group, result.sysex);
       if (!c.ok()) return c;
       ++track;
     }
-    pos += length;
+    pos += body;
   }
 
   double endUs = 0.0;
@@ -317,6 +374,16 @@ MidiCheck ReadMidi(const std::uint8_t* data, std::size_t size, MidiTune& tune) {
   }
   tune = std::move(result);
   return {};
+}
+
+}  // namespace
+
+MidiCheck ReadMidi(const std::uint8_t* data, std::size_t size, MidiTune& tune) {
+  if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) {
+    std::string why;
+    if (!UnwrapRmid(data, size, why)) return Fault(MidiFault::NotMidi, why);
+  }
+  return ReadSmf(data, size, tune);
 }
 
 TuneFrames FramesOf(const MidiTune& tune, int rate) {

@@ -20,8 +20,8 @@ struct MidiTune {
 
 enum class MidiFault {
   None,
-  NotMidi,    // no MIDI header at all
-  Truncated,  // the file ends before its header or tracks do
+  NotMidi,    // no MIDI header at all, bare or wrapped in an RMID file
+  Truncated,  // the file ends before its first track starts, or a track inside an event
   Malformed,  // the header or an event breaks the file format
   TooCostly,  // sound, but it would cost more to hold or to play than any tune does
 };
@@ -49,11 +49,19 @@ struct MidiCheck {
   bool ok() const { return fault == MidiFault::None; }
 };
 
-// Reads a Standard MIDI File of format 0, 1 or 2 held in memory. Tracks of
-// formats 0 and 1 play together and share one tempo map; the tracks of format 2
-// play one after another, each with its own tempo. Unknown chunks are skipped; a
-// track without an end marker ends at its last event. Fills `tune` only when the
-// whole file is sound.
+// Reads a Standard MIDI File of format 0, 1 or 2 held in memory, bare or
+// wrapped in an RMID file (RIFF). Tracks of formats 0 and 1 play together and
+// share one tempo map; the tracks of format 2 play one after another, each with
+// its own tempo. It reads the files that players play, faults and all:
+// - a data byte of 0x80 or more in a channel message is clipped to 127;
+// - running status goes on after meta and system exclusive events;
+// - a track without an end marker ends at its last event;
+// - a file that ends before its last track does (a track's length running past
+//   the end of the file, fewer tracks than the header says) plays what it
+//   holds, its last track up to its last complete event, as long as one track
+//   starts in it;
+// - unknown chunks, and whatever follows the last track, are skipped.
+// Fills `tune` only when the file is read, and within every limit.
 MidiCheck ReadMidi(const std::uint8_t* data, std::size_t size, MidiTune& tune);
 
 // The tune's times as a sequencer at `rate` sample frames a second keeps them.
