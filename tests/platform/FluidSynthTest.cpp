@@ -115,7 +115,7 @@ TEST(SoundFontCut, SoundsAsTheWholeFont) {
   const tk::MidiCheck read = tk::ReadMidi(bytes.data(), bytes.size(), tune);
   ASSERT_TRUE(read.ok()) << read.detail;
 
-  const tk::SoundFontImage cut = tk::InstrumentsOnly(font, tk::ProgramsOf(tune.messages));
+  const tk::SoundFontImage cut = tk::InstrumentsOnly(font, tk::SoundsOf(tune.messages));
   ASSERT_FALSE(cut.pieces.empty()) << "the font was not cut";
   std::uint64_t cutSize = 0;
   for (const tk::SoundFontImage::Piece& piece : cut.pieces) cutSize += piece.Size();
@@ -171,15 +171,18 @@ TEST(SoundFontCut, LeavesWholeAFontItCannotCut) {
       {"samples past the end of their table", edited("igen", 4, 2, 53, 0xFFFF)},
       {"no SoundFont", "RIFF\4\0\0\0WAVE"},
   };
+  tk::TuneSounds everything;
+  everything.programs.set();
+  for (auto& keys : everything.keys) keys.set();
   const fixture::WorkDir work;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream("Font.sf2", std::ios::binary | std::ios::trunc) << c.file;
-    const tk::SoundFontImage image = tk::InstrumentsOnly("Font.sf2", tk::Programs().set(0));
+    const tk::SoundFontImage image = tk::InstrumentsOnly("Font.sf2", everything);
     EXPECT_EQ(image.path, "Font.sf2");
     EXPECT_TRUE(image.pieces.empty());
   }
-  EXPECT_TRUE(tk::InstrumentsOnly("Missing.sf2", tk::Programs().set(0)).pieces.empty());
+  EXPECT_TRUE(tk::InstrumentsOnly("Missing.sf2", everything).pieces.empty());
 }
 
 // The library is opened with the first synthesizer and closed with the last,

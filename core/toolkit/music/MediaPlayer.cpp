@@ -208,8 +208,8 @@ void Loader::Load() {
   StartTraceSpan span("sound_font");
   std::string failure;
   Instruments made;
-  made.synth = backend_.MakeSynth(InstrumentsOnly(fontPath_, ProgramsOf(tune_.messages)),
-                                  sampleRate_, failure);
+  made.synth = backend_.MakeSynth(InstrumentsOnly(fontPath_, SoundsOf(tune_.messages)), sampleRate_,
+                                  failure);
   if (made.synth != nullptr && keepTune_) {
     made.tune = std::make_unique<RenderedTune>(std::move(made.synth), tune_, times_, sampleRate_);
     made.player = std::make_unique<SamplePlayer>(*made.tune, times_.endFrame);

@@ -2,6 +2,7 @@
 #include "toolkit/music/SoundFont.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -114,9 +115,12 @@ struct Table {
   std::uint32_t Word(std::size_t i, std::size_t offset) const { return Le16(At(i) + offset); }
 };
 
-// Generators that name what a zone plays.
+// Generators that name what a zone plays, and the keys it answers to.
 constexpr std::uint32_t kInstrumentGen = 41;
 constexpr std::uint32_t kSampleGen = 53;
+constexpr std::uint32_t kKeyRangeGen = 43;
+
+using Keys = std::bitset<128>;
 // Sample points FluidSynth may read past a sample's end: the standard's padding.
 constexpr std::uint32_t kSamplePadding = 46;
 
@@ -126,10 +130,26 @@ class Cut {
  public:
   Cut(const Table (&t)[9], std::uint32_t samplePoints) : t_(t), points_(samplePoints) {}
 
-  bool KeepPreset(std::size_t p) {
-    return KeepZones(0, p, 24, [this](std::uint32_t oper, std::uint32_t& amount) {
-      return oper != kInstrumentGen || Instrument(amount, amount);
+  // First, for every preset to keep with the keys played with it: notes the
+  // keys each of its instruments is asked for. False when its zones do not hold.
+  bool PlanPreset(std::size_t p, const Keys& keys) {
+    return EachZone(0, p, 24, [&](std::uint32_t /*bag*/, std::uint32_t g0, std::uint32_t g1) {
+      const Keys played = ZoneKeys(0, g0, g1) & keys;
+      for (std::uint32_t g = g0; g < g1; ++g) {
+        if (t_[3].Word(g, 0) != kInstrumentGen) continue;
+        const std::uint32_t i = t_[3].Word(g, 2);
+        if (i + 1 >= t_[4].count) return false;
+        if (played.any()) needed_[i] |= played;
+      }
+      return true;
     });
+  }
+  // Then keeps the preset, with the zones that can sound those keys.
+  bool KeepPreset(std::size_t p, const Keys& keys) {
+    return KeepZones(0, p, 24, kInstrumentGen, keys,
+                     [this](std::uint32_t oper, std::uint32_t& amount) {
+                       return oper != kInstrumentGen || Instrument(amount, amount);
+                     });
   }
   // The closing records, each pointing past the last kept one.
   void Close() {
@@ -169,39 +189,73 @@ class Cut {
     return reinterpret_cast<const char*>(t_[table].At(i));
   }
 
-  // Keeps header `h` of table `head` (its bag index at `bagAt`) with its
-  // zones: their bags, modulators and generators, `gen` renumbering what a
-  // generator points at.
-  template <typename Gen>
-  bool KeepZones(int head, std::size_t h, std::size_t bagAt, Gen gen) {
+  // Calls `zone(bag, firstGen, endGen)` for each zone of header `h` of table
+  // `head` (its bag index at `bagAt`) once its bag, generators and modulators
+  // are found to lie in their tables; false when they do not, or when `zone`
+  // returns false.
+  template <typename Zone>
+  bool EachZone(int head, std::size_t h, std::size_t bagAt, Zone zone) const {
     const Table& bags = t_[head + 1];
-    const Table& mods = t_[head + 2];
-    const Table& gens = t_[head + 3];
     const std::uint32_t firstBag = t_[head].Word(h, bagAt), endBag = t_[head].Word(h + 1, bagAt);
     if (firstBag > endBag || endBag >= bags.count) return false;
-    std::string header(Bytes(head, h), t_[head].record);
-    header[bagAt] = static_cast<char>(Kept(head + 1) & 0xFF);
-    header[bagAt + 1] = static_cast<char>((Kept(head + 1) >> 8) & 0xFF);
     for (std::uint32_t b = firstBag; b < endBag; ++b) {
       const std::uint32_t g0 = bags.Word(b, 0), g1 = bags.Word(b + 1, 0);
       const std::uint32_t m0 = bags.Word(b, 2), m1 = bags.Word(b + 1, 2);
-      if (g0 > g1 || g1 >= gens.count || m0 > m1 || m1 >= mods.count) return false;
-      std::string bag;
-      PutLe16(bag, static_cast<std::uint32_t>(Kept(head + 3)));
-      PutLe16(bag, static_cast<std::uint32_t>(Kept(head + 2)));
-      out_[head + 1] += bag;
-      for (std::uint32_t m = m0; m < m1; ++m) Append(head + 2, m);
-      for (std::uint32_t g = g0; g < g1; ++g) {
-        std::uint32_t amount = gens.Word(g, 2);
-        if (!gen(gens.Word(g, 0), amount)) return false;
-        std::string record;
-        PutLe16(record, gens.Word(g, 0));
-        PutLe16(record, amount);
-        out_[head + 3] += record;
-      }
+      if (g0 > g1 || g1 >= t_[head + 3].count || m0 > m1 || m1 >= t_[head + 2].count) return false;
+      if (!zone(b, g0, g1)) return false;
     }
+    return true;
+  }
+
+  // The keys a zone with generators [g0, g1) of table `head` answers to: its
+  // key range, or every key.
+  Keys ZoneKeys(int head, std::uint32_t g0, std::uint32_t g1) const {
+    Keys keys;
+    for (std::uint32_t g = g0; g < g1; ++g) {
+      if (t_[head + 3].Word(g, 0) != kKeyRangeGen) continue;
+      const std::uint32_t range = t_[head + 3].Word(g, 2);
+      for (std::uint32_t k = range & 0xFF; k <= (range >> 8) && k < 128; ++k) keys.set(k);
+      return keys;
+    }
+    return keys.set();
+  }
+
+  // Keeps header `h` of table `head` (its bag index at `bagAt`) with the zones
+  // that answer to one of `keys`, and its global zone (a first zone without
+  // the generator `link` that names what a zone plays): their bags,
+  // modulators and generators, `gen` renumbering what a generator points at.
+  // A zone that is never played is left out, and with it what only it plays.
+  template <typename Gen>
+  bool KeepZones(int head, std::size_t h, std::size_t bagAt, std::uint32_t link, const Keys& keys,
+                 Gen gen) {
+    const Table& bags = t_[head + 1];
+    const Table& gens = t_[head + 3];
+    std::string header(Bytes(head, h), t_[head].record);
+    header[bagAt] = static_cast<char>(Kept(head + 1) & 0xFF);
+    header[bagAt + 1] = static_cast<char>((Kept(head + 1) >> 8) & 0xFF);
+    const std::uint32_t firstBag = t_[head].Word(h, bagAt);
+    const bool held =
+        EachZone(head, h, bagAt, [&](std::uint32_t b, std::uint32_t g0, std::uint32_t g1) {
+          bool global = b == firstBag;
+          for (std::uint32_t g = g0; g < g1 && global; ++g) global = gens.Word(g, 0) != link;
+          if (!global && (ZoneKeys(head, g0, g1) & keys).none()) return true;
+          std::string bag;
+          PutLe16(bag, static_cast<std::uint32_t>(Kept(head + 3)));
+          PutLe16(bag, static_cast<std::uint32_t>(Kept(head + 2)));
+          out_[head + 1] += bag;
+          for (std::uint32_t m = bags.Word(b, 2); m < bags.Word(b + 1, 2); ++m) Append(head + 2, m);
+          for (std::uint32_t g = g0; g < g1; ++g) {
+            std::uint32_t amount = gens.Word(g, 2);
+            if (!gen(gens.Word(g, 0), amount)) return false;
+            std::string record;
+            PutLe16(record, gens.Word(g, 0));
+            PutLe16(record, amount);
+            out_[head + 3] += record;
+          }
+          return true;
+        });
     out_[head] += header;
-    return Kept(head + 1) <= 0xFFFF && Kept(head + 2) <= 0xFFFF && Kept(head + 3) <= 0xFFFF;
+    return held && Kept(head + 1) <= 0xFFFF && Kept(head + 2) <= 0xFFFF && Kept(head + 3) <= 0xFFFF;
   }
 
   // The instrument `i` of the whole font as it is numbered in the cut one,
@@ -215,9 +269,10 @@ class Cut {
     // Its number is taken before its zones are kept; kept whole or not at all.
     kept = static_cast<std::uint32_t>(instruments_.size());
     instruments_[i] = kept;
-    return KeepZones(4, i, 20, [this](std::uint32_t oper, std::uint32_t& amount) {
-      return oper != kSampleGen || Sample(amount, amount);
-    });
+    return KeepZones(4, i, 20, kSampleGen, needed_[i],
+                     [this](std::uint32_t oper, std::uint32_t& amount) {
+                       return oper != kSampleGen || Sample(amount, amount);
+                     });
   }
 
   // The same for sample `s`, and for the sample it is linked with.
@@ -278,6 +333,7 @@ class Cut {
   const Table (&t_)[9];
   const std::uint32_t points_;
   std::string out_[9];
+  std::map<std::uint32_t, Keys> needed_;  // the keys each instrument is asked for
   std::map<std::uint32_t, std::uint32_t> instruments_;
   std::map<std::uint32_t, std::uint32_t> sampleNumbers_;
   std::map<std::uint32_t, std::string> sampleHeaders_;
@@ -287,16 +343,29 @@ class Cut {
 
 }  // namespace
 
-Programs ProgramsOf(const std::vector<MidiMessage>& messages) {
-  Programs programs;
-  programs.set(0);
+TuneSounds SoundsOf(const std::vector<MidiMessage>& messages) {
+  TuneSounds sounds;
+  sounds.programs.set(0);
+  std::uint8_t program[16] = {};
   for (const MidiMessage& m : messages) {
-    if ((m.status & 0xF0) == 0xC0) programs.set(m.data1 & 0x7F);
+    const int channel = m.status & 0x0F;
+    switch (m.status & 0xF0) {
+      case 0xC0:
+        program[channel] = m.data1 & 0x7F;
+        sounds.programs.set(program[channel]);
+        break;
+      case 0x90:
+        if (m.data2 == 0) break;
+        sounds.keys[program[channel]].set(m.data1 & 0x7F);
+        // Where the font lacks a channel's preset, it plays program 0.
+        sounds.keys[0].set(m.data1 & 0x7F);
+        break;
+    }
   }
-  return programs;
+  return sounds;
 }
 
-SoundFontImage InstrumentsOnly(const std::string& path, const Programs& programs) {
+SoundFontImage InstrumentsOnly(const std::string& path, const TuneSounds& sounds) {
   SoundFontImage whole{path, {}};
   RegularFile file(path);
   if (file.Error() != 0 || file.NotRegular()) return whole;
@@ -357,11 +426,16 @@ SoundFontImage InstrumentsOnly(const std::string& path, const Programs& programs
   }
 
   Cut cut(t, points);
-  for (std::size_t p = 0; p + 1 < t[0].count; ++p) {
+  auto kept = [&](std::size_t p) {
     const std::uint32_t program = t[0].Word(p, 20);
-    if (program < 128 && programs.test(program) && !cut.KeepPreset(p)) {
-      return whole;
-    }
+    return program < 128 && sounds.programs.test(program);
+  };
+  const std::size_t presets = t[0].count - 1;
+  for (std::size_t p = 0; p < presets; ++p) {
+    if (kept(p) && !cut.PlanPreset(p, sounds.keys[t[0].Word(p, 20)])) return whole;
+  }
+  for (std::size_t p = 0; p < presets; ++p) {
+    if (kept(p) && !cut.KeepPreset(p, sounds.keys[t[0].Word(p, 20)])) return whole;
   }
   cut.PutSamples();
   cut.Close();

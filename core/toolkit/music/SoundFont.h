@@ -5,6 +5,7 @@
 // failed; the check knows why, and costs no time at start-up.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -32,18 +33,26 @@ std::string SoundFontFault(const ReadAt& readAt, std::uint64_t size);
 // or with the fault.
 std::string CheckedSoundFont(const std::string& named, const std::string& fallback);
 
-// The program numbers a tune can select on any channel: those its program
-// changes name, and program 0, where every channel starts.
-using Programs = std::bitset<128>;
-Programs ProgramsOf(const std::vector<MidiMessage>& messages);
+// What a tune can ask a synthesizer to sound: the program numbers it can
+// select on any channel, those its program changes name and program 0, where
+// every channel starts; and the keys it plays with each, whichever the bank
+// and the channel. Program 0 holds every key of the tune, for a channel whose
+// program the font lacks plays program 0.
+struct TuneSounds {
+  std::bitset<128> programs;
+  std::array<std::bitset<128>, 128> keys;
+};
+TuneSounds SoundsOf(const std::vector<MidiMessage>& messages);
 
-// The SoundFont 2 file `path` cut down to the presets of `programs`, in every
-// bank, with only the instruments and samples they play. A synthesizer picks
-// its presets by bank and program, and falls back to bank 0 (or the
+// The SoundFont 2 file `path` cut down to what the tune sounds: the presets
+// of its programs, in every bank, with the zones that answer to the keys it
+// plays with them, and the instruments and samples those play. A synthesizer
+// picks its presets by bank and program, and falls back to bank 0 (or the
 // percussion bank's program 0) and then to program 0; each of those presets
-// is kept, so the tune sounds exactly as with the whole font. The whole file
-// (no pieces) when it cannot be cut down: it cannot be read, its tables do not
-// hold, or its samples are not plain 16-bit ones (compressed, 24-bit or in ROM).
-SoundFontImage InstrumentsOnly(const std::string& path, const Programs& programs);
+// is kept, and a note picks its zones by its key, so the tune sounds exactly
+// as with the whole font. The whole file (no pieces) when it cannot be cut
+// down: it cannot be read, its tables do not hold, or its samples are not
+// plain 16-bit ones (compressed, 24-bit or in ROM).
+SoundFontImage InstrumentsOnly(const std::string& path, const TuneSounds& sounds);
 
 }  // namespace tk
