@@ -108,6 +108,13 @@ std::string Smf(int format, int division, const std::vector<std::string>& tracks
 // `records` zeroed records; `phdrBytes` overrides the size of the first table.
 // It passes the checks the music device makes at open; FluidSynth refuses it.
 std::string SoundFontFile(int records = 2, int phdrBytes = -1);
+// A small SoundFont 2 file that FluidSynth loads: a piano (bank 0, program 0)
+// with a global zone and instrument 0 ("Split": keys 0-59 on sample 0, 60-127
+// on sample 1) for every key; an organ (0:5) on instrument 1 ("Pair": a global
+// zone, then the linked samples 2, left, and 3, right); drums (128:0) with
+// keys 35-40 on instrument 1 and 41-50 on instrument 0. Each sample has 100
+// points with 46 more after it.
+std::string TinySoundFont();
 
 // A short Standard MIDI File (type 1): four piano notes lasting `seconds` in all.
 std::vector<std::uint8_t> ShortTune(double seconds = 2.0);

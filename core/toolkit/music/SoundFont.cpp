@@ -366,17 +366,22 @@ TuneSounds SoundsOf(const std::vector<MidiMessage>& messages) {
 }
 
 SoundFontImage InstrumentsOnly(const std::string& path, const TuneSounds& sounds) {
-  SoundFontImage whole{path, {}};
   RegularFile file(path);
-  if (file.Error() != 0 || file.NotRegular()) return whole;
-  auto read = [&file](std::uint64_t pos, unsigned char* out, std::size_t n) {
+  if (file.Error() != 0 || file.NotRegular()) return {path, {}};
+  const ReadAt readAt = [&file](std::uint64_t pos, unsigned char* out, std::size_t n) {
     return file.ReadAt(pos, out, n) == n;
   };
+  return {path, CutFont(readAt, file.Size(), sounds)};
+}
+
+std::vector<SoundFontImage::Piece> CutFont(const ReadAt& read, std::uint64_t size,
+                                           const TuneSounds& sounds) {
+  const std::vector<SoundFontImage::Piece> whole;
   unsigned char h[12];
   if (!read(0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "sfbk", 4) != 0) {
     return whole;
   }
-  const std::uint64_t end = std::min<std::uint64_t>(8 + std::uint64_t{Le32(h + 4)}, file.Size());
+  const std::uint64_t end = std::min<std::uint64_t>(8 + std::uint64_t{Le32(h + 4)}, size);
   // The lists: INFO is copied as it is, sdta holds the sample points, pdta the tables.
   std::uint64_t info = 0, infoEnd = 0, sdta = 0, sdtaEnd = 0, pdta = 0, pdtaEnd = 0;
   for (std::uint64_t pos = 12; pos + 12 <= end;) {
@@ -396,10 +401,10 @@ SoundFontImage InstrumentsOnly(const std::string& path, const TuneSounds& sounds
   std::uint32_t points = 0;
   for (std::uint64_t pos = sdta; pos + 8 <= sdtaEnd;) {
     if (!read(pos, h, 8)) return whole;
-    const std::uint32_t size = Le32(h + 4);
-    if (std::memcmp(h, "smpl", 4) == 0) smpl = pos + 8, points = size / 2;
-    if (std::memcmp(h, "sm24", 4) == 0) return whole;
-    pos += 8 + size + (size & 1);
+    const std::uint32_t bytes = Le32(h + 4);
+    if (pos + 8 + bytes > sdtaEnd || std::memcmp(h, "sm24", 4) == 0) return whole;
+    if (std::memcmp(h, "smpl", 4) == 0) smpl = pos + 8, points = bytes / 2;
+    pos += 8 + bytes + (bytes & 1);
   }
   // The tables are small beside the samples: a few hundred kilobytes for a
   // General MIDI font.
@@ -440,7 +445,7 @@ SoundFontImage InstrumentsOnly(const std::string& path, const TuneSounds& sounds
   cut.PutSamples();
   cut.Close();
 
-  SoundFontImage image{path, {}};
+  std::vector<SoundFontImage::Piece> pieces;
   std::vector<SoundFontImage::Piece> samples;
   if (!cut.Samples(samples, smpl)) return whole;
   std::uint64_t pointBytes = 0;
@@ -453,19 +458,19 @@ SoundFontImage InstrumentsOnly(const std::string& path, const TuneSounds& sounds
   std::string head = "RIFF";
   PutLe32(head, static_cast<std::uint32_t>(riffBody));
   head += "sfbk";
-  image.pieces.push_back({0, 0, head});
-  image.pieces.push_back({info, infoBytes, {}});
-  if (infoBytes & 1) image.pieces.push_back({0, 0, std::string(1, '\0')});
+  pieces.push_back({0, 0, head});
+  pieces.push_back({info, infoBytes, {}});
+  if (infoBytes & 1) pieces.push_back({0, 0, std::string(1, '\0')});
   std::string sdtaHead = "LIST";
   PutLe32(sdtaHead, static_cast<std::uint32_t>(4 + 8 + pointBytes));
   sdtaHead += "sdtasmpl";
   PutLe32(sdtaHead, static_cast<std::uint32_t>(pointBytes));
-  image.pieces.push_back({0, 0, sdtaHead});
-  for (SoundFontImage::Piece& piece : samples) image.pieces.push_back(std::move(piece));
+  pieces.push_back({0, 0, sdtaHead});
+  for (SoundFontImage::Piece& piece : samples) pieces.push_back(std::move(piece));
   std::string pdtaHead = "LIST";
   PutLe32(pdtaHead, static_cast<std::uint32_t>(pdtaBody.size()));
-  image.pieces.push_back({0, 0, pdtaHead + pdtaBody});
-  return image;
+  pieces.push_back({0, 0, pdtaHead + pdtaBody});
+  return pieces;
 }
 
 }  // namespace tk

@@ -54,5 +54,9 @@ TuneSounds SoundsOf(const std::vector<MidiMessage>& messages);
 // down: it cannot be read, its tables do not hold, or its samples are not
 // plain 16-bit ones (compressed, 24-bit or in ROM).
 SoundFontImage InstrumentsOnly(const std::string& path, const TuneSounds& sounds);
+// The same for a font of `size` bytes read through `readAt`: the pieces of the
+// cut font, runs of the font's bytes among them; none when it cannot be cut.
+std::vector<SoundFontImage::Piece> CutFont(const ReadAt& readAt, std::uint64_t size,
+                                           const TuneSounds& sounds);
 
 }  // namespace tk
