@@ -1,10 +1,12 @@
 // Fuzz target: a sound font cut down to what a tune sounds, as the music
 // device cuts it before the synthesizer loads it. The cut font must lie within
-// the file and hold together: every index of its tables points into the table
-// it names, and every sample into its sample data.
+// the file and, for a font that passes the check at open, pass it too and hold
+// together: every index of its tables points into the table it names, and
+// every sample into its sample data.
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,9 +22,12 @@ std::uint32_t Le(const std::string& s, std::size_t at, int bytes) {
   return v;
 }
 
-void Check(bool holds) {
-  if (!holds) std::abort();
+// Says which rule a finding broke, then ends as a crash for the fuzzer.
+[[noreturn]] void Broken(const char* rule) {
+  std::fprintf(stderr, "the cut font breaks: %s\n", rule);
+  std::abort();
 }
+#define CHECK(rule) ((rule) ? (void)0 : Broken(#rule))
 
 // The records of the cut font's table `id`, the closing one included.
 struct Table {
@@ -32,18 +37,29 @@ struct Table {
   }
 };
 
+// Where the body of the form's list `type` starts, walking the form's chunks.
+std::size_t List(const std::string& font, const char* type) {
+  for (std::size_t pos = 12; pos + 12 <= font.size();) {
+    if (font.compare(pos, 4, "LIST") == 0 && font.compare(pos + 8, 4, type) == 0) return pos + 12;
+    pos += 8 + Le(font, pos + 4, 4);
+    pos += pos & 1;
+  }
+  Broken("a list is missing");
+}
+
 void CheckTables(const std::string& font) {
   const char* ids[] = {"phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod", "igen", "shdr"};
   const std::size_t sizes[] = {38, 4, 10, 4, 22, 4, 10, 4, 46};
   Table t[9];
-  std::size_t pos = font.find("pdta") + 4;
+  std::size_t pos = List(font, "pdta");
   for (int i = 0; i < 9; ++i) {
-    Check(font.compare(pos, 4, ids[i]) == 0);
+    CHECK(font.compare(pos, 4, ids[i]) == 0);
     t[i] = {pos + 8, sizes[i], Le(font, pos + 4, 4) / sizes[i]};
-    Check(t[i].count >= 1);
+    CHECK(t[i].count >= 1);
     pos += 8 + Le(font, pos + 4, 4);
   }
-  const std::size_t smpl = font.find("smpl");
+  const std::size_t smpl = List(font, "sdta");
+  CHECK(font.compare(smpl, 4, "smpl") == 0);
   const std::uint32_t points = Le(font, smpl + 4, 4) / 2;
   // Headers, bags, generators: 0-3 the presets', 4-7 the instruments'.
   for (int head : {0, 4}) {
@@ -51,25 +67,25 @@ void CheckTables(const std::string& font) {
     const std::uint32_t link = head == 0 ? 41 : 53;
     const Table& target = head == 0 ? t[4] : t[8];
     for (std::size_t h = 0; h + 1 < t[head].count; ++h) {
-      Check(t[head].Word(h, bagAt, font) <= t[head].Word(h + 1, bagAt, font));
+      CHECK(t[head].Word(h, bagAt, font) <= t[head].Word(h + 1, bagAt, font));
     }
-    Check(t[head].Word(t[head].count - 1, bagAt, font) == t[head + 1].count - 1);
+    CHECK(t[head].Word(t[head].count - 1, bagAt, font) == t[head + 1].count - 1);
     for (std::size_t b = 0; b + 1 < t[head + 1].count; ++b) {
-      Check(t[head + 1].Word(b, 0, font) <= t[head + 1].Word(b + 1, 0, font));
-      Check(t[head + 1].Word(b, 2, font) <= t[head + 1].Word(b + 1, 2, font));
+      CHECK(t[head + 1].Word(b, 0, font) <= t[head + 1].Word(b + 1, 0, font));
+      CHECK(t[head + 1].Word(b, 2, font) <= t[head + 1].Word(b + 1, 2, font));
     }
-    Check(t[head + 1].Word(t[head + 1].count - 1, 0, font) == t[head + 3].count - 1);
-    Check(t[head + 1].Word(t[head + 1].count - 1, 2, font) == t[head + 2].count - 1);
+    CHECK(t[head + 1].Word(t[head + 1].count - 1, 0, font) == t[head + 3].count - 1);
+    CHECK(t[head + 1].Word(t[head + 1].count - 1, 2, font) == t[head + 2].count - 1);
     for (std::size_t g = 0; g + 1 < t[head + 3].count; ++g) {
       if (t[head + 3].Word(g, 0, font) == link) {
-        Check(t[head + 3].Word(g, 2, font) + 1 < target.count);
+        CHECK(t[head + 3].Word(g, 2, font) + 1 < target.count);
       }
     }
   }
   for (std::size_t s = 0; s + 1 < t[8].count; ++s) {
     const std::size_t at = t[8].at + s * 46;
-    Check(Le(font, at + 20, 4) <= Le(font, at + 24, 4) && Le(font, at + 24, 4) <= points);
-    if (Le(font, at + 44, 2) != 1) Check(Le(font, at + 42, 2) + 1 < t[8].count);
+    CHECK(Le(font, at + 20, 4) <= Le(font, at + 24, 4) && Le(font, at + 24, 4) <= points);
+    if (Le(font, at + 44, 2) != 1) CHECK(Le(font, at + 42, 2) + 1 < t[8].count);
   }
 }
 
@@ -105,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
   std::string font;
   for (const tk::SoundFontImage::Piece& p : pieces) {
     if (p.bytes.empty()) {
-      Check(p.from <= size && p.length <= size - p.from);
+      CHECK(p.from <= size && p.length <= size - p.from);
       font.append(reinterpret_cast<const char*>(data) + p.from, p.length);
     } else {
       font += p.bytes;
@@ -116,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
     std::memcpy(out, font.data() + pos, n);
     return true;
   };
-  Check(tk::SoundFontFault(cutAt, font.size()).empty());
+  // A font passes the check at open before it is cut; its cut passes it too.
+  if (!tk::SoundFontFault(readAt, size).empty()) return 0;
+  CHECK(tk::SoundFontFault(cutAt, font.size()).empty());
   CheckTables(font);
   return 0;
 }

@@ -393,7 +393,7 @@ std::vector<SoundFontImage::Piece> CutFont(const ReadAt& read, std::uint64_t siz
       if (std::memcmp(h + 8, "sdta", 4) == 0) sdta = pos + 12, sdtaEnd = next;
       if (std::memcmp(h + 8, "pdta", 4) == 0) pdta = pos + 12, pdtaEnd = next;
     }
-    pos = next + (next & 1);
+    pos = next;  // as the check at open walks them
   }
   if (info == 0 || sdta == 0 || pdta == 0) return whole;
   // The sample points: one smpl chunk, and no 24-bit sm24 beside it.
@@ -452,15 +452,13 @@ std::vector<SoundFontImage::Piece> CutFont(const ReadAt& read, std::uint64_t siz
   for (const SoundFontImage::Piece& piece : samples) pointBytes += piece.length;
   const std::string pdtaBody = cut.Chunks();
   const std::uint64_t infoBytes = infoEnd - info;
-  const std::uint64_t riffBody =
-      4 + infoBytes + (infoBytes & 1) + 12 + 8 + pointBytes + 8 + pdtaBody.size();
+  const std::uint64_t riffBody = 4 + infoBytes + 12 + 8 + pointBytes + 8 + pdtaBody.size();
   if (riffBody > 0xFFFFFFFFu) return whole;
   std::string head = "RIFF";
   PutLe32(head, static_cast<std::uint32_t>(riffBody));
   head += "sfbk";
   pieces.push_back({0, 0, head});
   pieces.push_back({info, infoBytes, {}});
-  if (infoBytes & 1) pieces.push_back({0, 0, std::string(1, '\0')});
   std::string sdtaHead = "LIST";
   PutLe32(sdtaHead, static_cast<std::uint32_t>(4 + 8 + pointBytes));
   sdtaHead += "sdtasmpl";
