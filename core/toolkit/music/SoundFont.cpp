@@ -409,7 +409,7 @@ std::vector<SoundFontImage::Piece> CutFont(const ReadAt& read, std::uint64_t siz
   // The tables are small beside the samples: a few hundred kilobytes for a
   // General MIDI font.
   constexpr std::uint64_t kMaxTables = 16u << 20;
-  if (smpl == 0 || pdtaEnd - pdta > kMaxTables) return whole;
+  if (smpl == 0 || pdtaEnd - pdta < 8 || pdtaEnd - pdta > kMaxTables) return whole;
   std::vector<unsigned char> tables(pdtaEnd - pdta);
   if (!read(pdta, tables.data(), tables.size())) return whole;
   static const struct {
