@@ -40,8 +40,6 @@ trap cleanup EXIT
 
 section() { printf '\n=== %s ===\n' "$*"; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
-# The value of key=value line `$2` in file `$1`.
-val() { grep -m1 "^$2=" "$1" 2>/dev/null | cut -d= -f2; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else if (NR) print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b }'; }
 # One row of the table: figure, target, measured, and the target as an awk
@@ -59,15 +57,8 @@ row() {
   printf '%s\t%s\t%s\t%s\n' "$figure" "$target" "$measured" "$met" >>"$TABLE"
 }
 note() { echo "$*" >>"$NOTES"; }
-# How busy the whole machine was (all cores, every process) between a sample
-# and now, in %.
-cpu_sample() { awk '/^cpu / { t = 0; for (i = 2; i <= NF; i++) t += $i; print t, $5 + $6 }' /proc/stat; }
-busy_since() {
-  local t0 i0 t1 i1
-  read -r t0 i0 <<<"$1"
-  read -r t1 i1 <<<"$(cpu_sample)"
-  awk -v a=$((t1 - t0)) -v b=$((i1 - i0)) 'BEGIN { printf "%.0f", (a > 0 ? 100 * (a - b) / a : 0) }'
-}
+# shellcheck source=lib.sh
+source "$ROOT/bench/lib.sh"
 summary() {
   note "load (1/5/15 min) at the end: $(load)"
   section "Summary"
