@@ -826,6 +826,16 @@ TEST_P(MediaPlayerTest, ATuneTooLongToKeepIsPlayedLive) {
   player_.Pause();
   backend_.RenderAudioMs(3000);
   EXPECT_LT(Peak(100), kSilent);
+  // Played on from the middle, the note it holds sounds again at once, after
+  // a pause as after a stop.
+  player_.Pause();
+  EXPECT_GT(Peak(20), 0.01f) << "silent after the resume";
+  player_.Stop();
+  backend_.RenderAudioMs(3000);
+  EXPECT_LT(Peak(100), kSilent);
+  player_.Play();
+  EXPECT_GT(Peak(20), 0.01f) << "silent after a stop and a play";
+  ExpectAt(Mode::Playing, 340);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, MediaPlayerTest, ::testing::Values(44100, 22050),

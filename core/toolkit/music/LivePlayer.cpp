@@ -2,6 +2,8 @@
 #include "toolkit/music/LivePlayer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace tk {
 
@@ -10,6 +12,10 @@ bool LivePlayer::Render(float* stereo, int frames, bool playing, std::int64_t& p
     synth_->ReleaseNotes();
     if (resetControllers_) synth_->ResetControllers();
     releaseNotes_ = resetControllers_ = false;
+  }
+  if (resumeNotes_ && playing) {
+    held_.Restrike(*synth_);
+    resumeNotes_ = false;
   }
   // Nothing playing and every note died away: silence costs no synthesis.
   if (!playing && synth_->ActiveVoices() == 0) return false;
@@ -36,10 +42,54 @@ bool LivePlayer::Render(float* stereo, int frames, bool playing, std::int64_t& p
 }
 
 std::int64_t LivePlayer::PlayOn(std::int64_t pos) {
-  const std::int64_t until = sequencer_.SendDue(*synth_, pos);
+  const std::int64_t until = sequencer_.SendDue(held_, pos);
   if (!sequencer_.Ended(pos)) return until;
   synth_->ReleaseNotes();
   return -1;
+}
+
+void LivePlayer::Held::Clear() {
+  std::memset(velocity_, 0, sizeof velocity_);
+  std::memset(pedals_, 0, sizeof pedals_);
+}
+
+void LivePlayer::Held::Pass(const MidiMessage& m, const std::vector<char>& sysex, Synth& to) {
+  const int channel = m.status & 0x0F;
+  switch (m.status & 0xF0) {
+    case 0x80:
+      velocity_[channel][m.data1 & 0x7F] = 0;
+      break;
+    case 0x90:
+      velocity_[channel][m.data1 & 0x7F] = m.data2;  // velocity 0 is a note-off
+      break;
+    case 0xB0:
+      if (m.data1 == 64) pedals_[channel][0] = m.data2;
+      if (m.data1 == 66) pedals_[channel][1] = m.data2;
+      if (m.data1 == 121) std::memset(pedals_[channel], 0, sizeof pedals_[channel]);
+      // All sound off, all notes off and the mode changes end every note.
+      if (m.data1 == 120 || m.data1 >= 123) {
+        std::memset(velocity_[channel], 0, sizeof velocity_[channel]);
+      }
+      break;
+  }
+  to.Send(m, sysex);
+}
+
+void LivePlayer::Held::Restrike(Synth& to) const {
+  const std::vector<char> none;
+  for (int channel = 0; channel < 16; ++channel) {
+    const auto status = static_cast<std::uint8_t>(channel);
+    if (pedals_[channel][0] != 0)
+      to.Send({0, static_cast<std::uint8_t>(0xB0 | status), 64, pedals_[channel][0]}, none);
+    if (pedals_[channel][1] != 0)
+      to.Send({0, static_cast<std::uint8_t>(0xB0 | status), 66, pedals_[channel][1]}, none);
+    for (int key = 0; key < 128; ++key) {
+      if (velocity_[channel][key] == 0) continue;
+      to.Send({0, static_cast<std::uint8_t>(0x90 | status), static_cast<std::uint8_t>(key),
+               velocity_[channel][key]},
+              none);
+    }
+  }
 }
 
 }  // namespace tk

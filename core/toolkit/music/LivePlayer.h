@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "toolkit/backend/Synth.h"
 #include "toolkit/music/Midi.h"
@@ -17,7 +18,10 @@ class LivePlayer {
 
   // The synthesizer to render with, once its instruments are loaded; it
   // outlives the player. Until then the player only notes what it is asked.
-  void Attach(Synth* synth) { synth_ = synth; }
+  void Attach(Synth* synth) {
+    synth_ = synth;
+    held_.Bind(synth);
+  }
   bool Attached() const { return synth_ != nullptr; }
 
   // Writes `frames` frames into `stereo` (zeroed): when `playing`, the tune
@@ -26,24 +30,63 @@ class LivePlayer {
   // note outlasts it. Needs a synthesizer.
   bool Render(float* stereo, int frames, bool playing, std::int64_t& pos);
   // The tune stops playing (paused, stopped or moved): its notes die away.
-  void Halting() { releaseNotes_ = true; }
+  void Halting() {
+    releaseNotes_ = true;
+    resumeNotes_ = false;
+  }
+  // The tune starts playing where it stands. Where that is after a halt, the
+  // notes the tune holds there sound again, struck anew, with the pedals as
+  // the tune has them: played on from the middle, the tune is not silent
+  // until its next note.
+  void Starting() { resumeNotes_ = true; }
   // The tune moves to its start, which it plays from the synthesizer's
   // defaults, with no note left over.
   void Rewound() {
     sequencer_.Rewind();
+    held_.Clear();
     resetControllers_ = true;
+    resumeNotes_ = false;
   }
 
  private:
+  // What the tune holds at the position it has been sent up to: its notes
+  // with their velocities, and the sustain and sostenuto pedals. Noted as the
+  // messages go to the synthesizer.
+  class Held : public Synth {
+   public:
+    void Clear();
+    // Sends `m` to `to`, noting what it holds.
+    void Pass(const MidiMessage& m, const std::vector<char>& sysex, Synth& to);
+    // Sends what is held to `to` again: the pedals, then the notes.
+    void Restrike(Synth& to) const;
+
+    // As the sequencer's synthesizer: notes and forwards to `to_`.
+    void Bind(Synth* to) { to_ = to; }
+    void Send(const MidiMessage& m, const std::vector<char>& sysex) override {
+      Pass(m, sysex, *to_);
+    }
+    void ReleaseNotes() override { to_->ReleaseNotes(); }
+    void ResetControllers() override { to_->ResetControllers(); }
+    void Write(float* stereo, int frames) override { to_->Write(stereo, frames); }
+    int ActiveVoices() override { return to_->ActiveVoices(); }
+
+   private:
+    Synth* to_ = nullptr;
+    std::uint8_t velocity_[16][128] = {};  // 0: not held
+    std::uint8_t pedals_[16][2] = {};      // controllers 64 and 66
+  };
+
   // Sends what is due at `pos` and returns the frame of the next message, or
   // -1 when the tune has ended there.
   std::int64_t PlayOn(std::int64_t pos);
 
   Synth* synth_ = nullptr;
   Sequencer sequencer_;
+  Held held_;
   // Requests for the next render.
   bool releaseNotes_ = false;
   bool resetControllers_ = false;
+  bool resumeNotes_ = false;
 };
 
 }  // namespace tk

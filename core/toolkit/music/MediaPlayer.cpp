@@ -256,7 +256,11 @@ class Renderer {
   // Under the output's lock, as the tune starts playing, as it stops playing
   // (paused, stopped or moved), and as it moves to its start.
   void Starting() {
-    if (samples_) samples_->Starting(transport_.frame.load());
+    if (samples_) {
+      samples_->Starting(transport_.frame.load());
+    } else {
+      live_.Starting();
+    }
   }
   void Halting() {
     if (samples_) {
