@@ -32,6 +32,65 @@ std::uint32_t Le16(const unsigned char* p) {
   return p[0] | (p[1] << 8);
 }
 
+// The preset tables in their order, with the size of one record.
+constexpr struct {
+  const char* id;
+  std::uint32_t record;
+} kTables[9] = {{"phdr", 38}, {"pbag", 4},  {"pmod", 10}, {"pgen", 4}, {"inst", 22},
+                {"ibag", 4},  {"imod", 10}, {"igen", 4},  {"shdr", 46}};
+
+// Where a SoundFont 2 file keeps its parts.
+struct FontLayout {
+  std::uint64_t info = 0, infoEnd = 0;  // the INFO list, its header included
+  std::uint64_t sdta = 0, sdtaEnd = 0;  // the body of the sdta list
+  std::uint64_t pdta = 0, pdtaEnd = 0;  // the body of the pdta list
+  std::uint64_t table[9] = {};          // where the records of each preset table start
+  std::uint32_t tableBytes[9] = {};
+};
+
+// Reads where a file of `size` bytes keeps the parts that FluidSynth needs
+// before it reads a sample: the RIFF form, its INFO, sdta and pdta lists, and
+// the preset tables, each with whole records and inside the file. Why it
+// cannot be a SoundFont 2 file, in words for an error message; empty when it
+// can.
+std::string ReadLayout(const ReadAt& readAt, std::uint64_t size, FontLayout& layout) {
+  unsigned char h[12];  // a chunk's id, its size and, for a list, its type
+  auto read = [&](std::uint64_t pos, std::size_t n = sizeof h) { return readAt(pos, h, n); };
+  if (size < 12 || !read(0) || std::memcmp(h, "RIFF", 4) != 0 ||
+      std::memcmp(h + 8, "sfbk", 4) != 0) {
+    return "not a SoundFont 2 file";
+  }
+  const std::uint64_t end = 8 + static_cast<std::uint64_t>(Le32(h + 4));
+  if (end > size) return "the file is cut short";
+  FontLayout l;
+  for (std::uint64_t pos = 12; pos + 12 <= end;) {
+    if (!read(pos)) return "the file cannot be read";
+    const std::uint64_t next = pos + 8 + Le32(h + 4);
+    if (next > end) return "the file is cut short";
+    if (std::memcmp(h, "LIST", 4) == 0) {
+      if (std::memcmp(h + 8, "INFO", 4) == 0) l.info = pos, l.infoEnd = next;
+      if (std::memcmp(h + 8, "sdta", 4) == 0) l.sdta = pos + 12, l.sdtaEnd = next;
+      if (std::memcmp(h + 8, "pdta", 4) == 0) l.pdta = pos + 12, l.pdtaEnd = next;
+    }
+    pos = next;
+  }
+  if (l.info == 0 || l.sdta == 0 || l.pdta == 0) return "a part of the file is missing";
+  std::uint64_t pos = l.pdta;
+  for (int i = 0; i < 9; ++i) {
+    if (pos + 8 > l.pdtaEnd || !read(pos, 8)) return "the preset tables are cut short";
+    const std::uint32_t bytes = Le32(h + 4);
+    if (std::memcmp(h, kTables[i].id, 4) != 0 || bytes % kTables[i].record != 0 ||
+        bytes < kTables[i].record || pos + 8 + bytes > l.pdtaEnd) {
+      return std::string("the preset table ") + kTables[i].id + " is damaged";
+    }
+    l.table[i] = pos + 8;
+    l.tableBytes[i] = bytes;
+    pos += 8 + bytes;
+  }
+  layout = l;
+  return {};
+}
+
 // One of the font's preset tables: its records as they stand in the file.
 struct Table {
   const unsigned char* data = nullptr;
@@ -271,48 +330,8 @@ class Cut {
 }  // namespace
 
 std::string SoundFontFault(const ReadAt& readAt, std::uint64_t size) {
-  unsigned char h[12];  // a chunk's id, its size and, for a list, its type
-  auto read = [&](std::uint64_t pos, std::size_t n = sizeof h) { return readAt(pos, h, n); };
-  if (size < 12 || !read(0) || std::memcmp(h, "RIFF", 4) != 0 ||
-      std::memcmp(h + 8, "sfbk", 4) != 0) {
-    return "not a SoundFont 2 file";
-  }
-  const std::uint64_t end = 8 + static_cast<std::uint64_t>(Le32(h + 4));
-  if (end > size) return "the file is cut short";
-  std::uint64_t pdta = 0, pdtaEnd = 0;
-  bool info = false, sdta = false;
-  for (std::uint64_t pos = 12; pos + 12 <= end;) {
-    if (!read(pos)) return "the file cannot be read";
-    const std::uint64_t next = pos + 8 + Le32(h + 4);
-    if (next > end) return "the file is cut short";
-    if (std::memcmp(h, "LIST", 4) == 0) {
-      if (std::memcmp(h + 8, "INFO", 4) == 0) info = true;
-      if (std::memcmp(h + 8, "sdta", 4) == 0) sdta = true;
-      if (std::memcmp(h + 8, "pdta", 4) == 0) {
-        pdta = pos + 12;
-        pdtaEnd = next;
-      }
-    }
-    pos = next;
-  }
-  if (!info || !sdta || pdta == 0) return "a part of the file is missing";
-  // The preset tables in their order, with the size of one record.
-  static const struct {
-    const char* id;
-    std::uint32_t record;
-  } kTables[] = {{"phdr", 38}, {"pbag", 4},  {"pmod", 10}, {"pgen", 4}, {"inst", 22},
-                 {"ibag", 4},  {"imod", 10}, {"igen", 4},  {"shdr", 46}};
-  std::uint64_t pos = pdta;
-  for (const auto& t : kTables) {
-    if (pos + 8 > pdtaEnd || !read(pos, 8)) return "the preset tables are cut short";
-    const std::uint32_t bytes = Le32(h + 4);
-    if (std::memcmp(h, t.id, 4) != 0 || bytes % t.record != 0 || bytes < t.record ||
-        pos + 8 + bytes > pdtaEnd) {
-      return std::string("the preset table ") + t.id + " is damaged";
-    }
-    pos += 8 + bytes;
-  }
-  return {};
+  FontLayout layout;
+  return ReadLayout(readAt, size, layout);
 }
 
 std::string CheckedSoundFont(const std::string& named, const std::string& fallback) {
@@ -371,57 +390,29 @@ SoundFontImage InstrumentsOnly(const std::string& path, const TuneSounds& sounds
 std::vector<SoundFontImage::Piece> CutFont(const ReadAt& read, std::uint64_t size,
                                            const TuneSounds& sounds) {
   const std::vector<SoundFontImage::Piece> whole;
-  unsigned char h[12];
-  if (!read(0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "sfbk", 4) != 0) {
-    return whole;
-  }
-  const std::uint64_t end = std::min<std::uint64_t>(8 + std::uint64_t{Le32(h + 4)}, size);
-  // The lists: INFO is copied as it is, sdta holds the sample points, pdta the tables.
-  std::uint64_t info = 0, infoEnd = 0, sdta = 0, sdtaEnd = 0, pdta = 0, pdtaEnd = 0;
-  for (std::uint64_t pos = 12; pos + 12 <= end;) {
-    if (!read(pos, h, 12)) return whole;
-    const std::uint64_t next = pos + 8 + Le32(h + 4);
-    if (next > end) return whole;
-    if (std::memcmp(h, "LIST", 4) == 0) {
-      if (std::memcmp(h + 8, "INFO", 4) == 0) info = pos, infoEnd = next;
-      if (std::memcmp(h + 8, "sdta", 4) == 0) sdta = pos + 12, sdtaEnd = next;
-      if (std::memcmp(h + 8, "pdta", 4) == 0) pdta = pos + 12, pdtaEnd = next;
-    }
-    pos = next;  // as the check at open walks them
-  }
-  if (info == 0 || sdta == 0 || pdta == 0) return whole;
+  FontLayout layout;
+  if (!ReadLayout(read, size, layout).empty()) return whole;
   // The sample points: one smpl chunk, and no 24-bit sm24 beside it.
   std::uint64_t smpl = 0;
   std::uint32_t points = 0;
-  for (std::uint64_t pos = sdta; pos + 8 <= sdtaEnd;) {
+  unsigned char h[8];
+  for (std::uint64_t pos = layout.sdta; pos + 8 <= layout.sdtaEnd;) {
     if (!read(pos, h, 8)) return whole;
     const std::uint32_t bytes = Le32(h + 4);
-    if (pos + 8 + bytes > sdtaEnd || std::memcmp(h, "sm24", 4) == 0) return whole;
+    if (pos + 8 + bytes > layout.sdtaEnd || std::memcmp(h, "sm24", 4) == 0) return whole;
     if (std::memcmp(h, "smpl", 4) == 0) smpl = pos + 8, points = bytes / 2;
     pos += 8 + bytes + (bytes & 1);
   }
   // The tables are small beside the samples: a few hundred kilobytes for a
   // General MIDI font.
   constexpr std::uint64_t kMaxTables = 16u << 20;
-  if (smpl == 0 || pdtaEnd - pdta < 8 || pdtaEnd - pdta > kMaxTables) return whole;
-  std::vector<unsigned char> tables(pdtaEnd - pdta);
-  if (!read(pdta, tables.data(), tables.size())) return whole;
-  static const struct {
-    const char* id;
-    std::size_t record;
-  } kTables[] = {{"phdr", 38}, {"pbag", 4},  {"pmod", 10}, {"pgen", 4}, {"inst", 22},
-                 {"ibag", 4},  {"imod", 10}, {"igen", 4},  {"shdr", 46}};
+  if (smpl == 0 || layout.pdtaEnd - layout.pdta > kMaxTables) return whole;
+  std::vector<unsigned char> tables(layout.pdtaEnd - layout.pdta);
+  if (!read(layout.pdta, tables.data(), tables.size())) return whole;
   Table t[9];
-  std::size_t pos = 0;
   for (int i = 0; i < 9; ++i) {
-    if (pos + 8 > tables.size() || std::memcmp(&tables[pos], kTables[i].id, 4) != 0) return whole;
-    const std::uint32_t bytes = Le32(&tables[pos + 4]);
-    if (bytes % kTables[i].record != 0 || bytes < kTables[i].record ||
-        bytes > tables.size() - pos - 8) {
-      return whole;
-    }
-    t[i] = {&tables[pos + 8], kTables[i].record, bytes / kTables[i].record};
-    pos += 8 + bytes;
+    t[i] = {&tables[layout.table[i] - layout.pdta], kTables[i].record,
+            layout.tableBytes[i] / kTables[i].record};
   }
 
   Cut cut(t, points);
@@ -445,14 +436,14 @@ std::vector<SoundFontImage::Piece> CutFont(const ReadAt& read, std::uint64_t siz
   std::uint64_t pointBytes = 0;
   for (const SoundFontImage::Piece& piece : samples) pointBytes += piece.length;
   const std::string pdtaBody = cut.Chunks();
-  const std::uint64_t infoBytes = infoEnd - info;
+  const std::uint64_t infoBytes = layout.infoEnd - layout.info;
   const std::uint64_t riffBody = 4 + infoBytes + 12 + 8 + pointBytes + 8 + pdtaBody.size();
   if (riffBody > 0xFFFFFFFFu) return whole;
   std::string head = "RIFF";
   PutLe32(head, static_cast<std::uint32_t>(riffBody));
   head += "sfbk";
   pieces.push_back({0, 0, head});
-  pieces.push_back({info, infoBytes, {}});
+  pieces.push_back({layout.info, infoBytes, {}});
   std::string sdtaHead = "LIST";
   PutLe32(sdtaHead, static_cast<std::uint32_t>(4 + 8 + pointBytes));
   sdtaHead += "sdtasmpl";
