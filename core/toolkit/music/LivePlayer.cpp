@@ -6,6 +6,12 @@
 #include <vector>
 
 namespace tk {
+namespace {
+
+// The pedals the tune holds down: sustain and sostenuto.
+constexpr std::uint8_t kPedals[2] = {64, 66};
+
+}  // namespace
 
 bool LivePlayer::Render(float* stereo, int frames, bool playing, std::int64_t& pos) {
   if (releaseNotes_ || resetControllers_) {
@@ -14,7 +20,7 @@ bool LivePlayer::Render(float* stereo, int frames, bool playing, std::int64_t& p
     releaseNotes_ = resetControllers_ = false;
   }
   if (resumeNotes_ && playing) {
-    held_.Restrike(*synth_);
+    held_.Restrike();
     resumeNotes_ = false;
   }
   // Nothing playing and every note died away: silence costs no synthesis.
@@ -53,7 +59,7 @@ void LivePlayer::Held::Clear() {
   std::memset(pedals_, 0, sizeof pedals_);
 }
 
-void LivePlayer::Held::Pass(const MidiMessage& m, const std::vector<char>& sysex, Synth& to) {
+void LivePlayer::Held::Send(const MidiMessage& m, const std::vector<char>& sysex) {
   const int channel = m.status & 0x0F;
   switch (m.status & 0xF0) {
     case 0x80:
@@ -63,8 +69,9 @@ void LivePlayer::Held::Pass(const MidiMessage& m, const std::vector<char>& sysex
       velocity_[channel][m.data1 & 0x7F] = m.data2;  // velocity 0 is a note-off
       break;
     case 0xB0:
-      if (m.data1 == 64) pedals_[channel][0] = m.data2;
-      if (m.data1 == 66) pedals_[channel][1] = m.data2;
+      for (int p = 0; p < 2; ++p) {
+        if (m.data1 == kPedals[p]) pedals_[channel][p] = m.data2;
+      }
       if (m.data1 == 121) std::memset(pedals_[channel], 0, sizeof pedals_[channel]);
       // All sound off, all notes off and the mode changes end every note.
       if (m.data1 == 120 || m.data1 >= 123) {
@@ -72,22 +79,23 @@ void LivePlayer::Held::Pass(const MidiMessage& m, const std::vector<char>& sysex
       }
       break;
   }
-  to.Send(m, sysex);
+  to_->Send(m, sysex);
 }
 
-void LivePlayer::Held::Restrike(Synth& to) const {
+void LivePlayer::Held::Restrike() const {
   const std::vector<char> none;
   for (int channel = 0; channel < 16; ++channel) {
     const auto status = static_cast<std::uint8_t>(channel);
-    if (pedals_[channel][0] != 0)
-      to.Send({0, static_cast<std::uint8_t>(0xB0 | status), 64, pedals_[channel][0]}, none);
-    if (pedals_[channel][1] != 0)
-      to.Send({0, static_cast<std::uint8_t>(0xB0 | status), 66, pedals_[channel][1]}, none);
+    for (int p = 0; p < 2; ++p) {
+      if (pedals_[channel][p] == 0) continue;
+      to_->Send({0, static_cast<std::uint8_t>(0xB0 | status), kPedals[p], pedals_[channel][p]},
+                none);
+    }
     for (int key = 0; key < 128; ++key) {
       if (velocity_[channel][key] == 0) continue;
-      to.Send({0, static_cast<std::uint8_t>(0x90 | status), static_cast<std::uint8_t>(key),
-               velocity_[channel][key]},
-              none);
+      to_->Send({0, static_cast<std::uint8_t>(0x90 | status), static_cast<std::uint8_t>(key),
+                 velocity_[channel][key]},
+                none);
     }
   }
 }

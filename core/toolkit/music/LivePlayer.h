@@ -52,19 +52,16 @@ class LivePlayer {
   // What the tune holds at the position it has been sent up to: its notes
   // with their velocities, and the sustain and sostenuto pedals. Noted as the
   // messages go to the synthesizer.
+  // The sequencer sends the tune through it to the synthesizer `to_`.
   class Held : public Synth {
    public:
-    void Clear();
-    // Sends `m` to `to`, noting what it holds.
-    void Pass(const MidiMessage& m, const std::vector<char>& sysex, Synth& to);
-    // Sends what is held to `to` again: the pedals, then the notes.
-    void Restrike(Synth& to) const;
-
-    // As the sequencer's synthesizer: notes and forwards to `to_`.
     void Bind(Synth* to) { to_ = to; }
-    void Send(const MidiMessage& m, const std::vector<char>& sysex) override {
-      Pass(m, sysex, *to_);
-    }
+    void Clear();
+    // Sends what is held to the synthesizer again: the pedals, then the notes.
+    void Restrike() const;
+
+    // Notes what `m` holds, and sends it on.
+    void Send(const MidiMessage& m, const std::vector<char>& sysex) override;
     void ReleaseNotes() override { to_->ReleaseNotes(); }
     void ResetControllers() override { to_->ResetControllers(); }
     void Write(float* stereo, int frames) override { to_->Write(stereo, frames); }
@@ -73,7 +70,7 @@ class LivePlayer {
    private:
     Synth* to_ = nullptr;
     std::uint8_t velocity_[16][128] = {};  // 0: not held
-    std::uint8_t pedals_[16][2] = {};      // controllers 64 and 66
+    std::uint8_t pedals_[16][2] = {};      // sustain (64) and sostenuto (66)
   };
 
   // Sends what is due at `pos` and returns the frame of the next message, or
