@@ -7,6 +7,9 @@
 #   stop_pulse       kills it at once, as a crashed sound server goes
 #   record_sink F    records what the sink plays to file F: raw s16le mono at
 #                    $REC_RATE Hz; RECORD_PID is the recorder
+# shellcheck source=../common/wait.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/wait.sh"
+
 PULSE_PID=
 RECORD_PID=
 REC_RATE=11025
@@ -20,7 +23,7 @@ pulse_tools_missing() {
 }
 
 start_pulse() {
-  local dir=$TMP/pulse deadline
+  local dir=$TMP/pulse
   mkdir -p "$dir/home" "$dir/run"
   chmod 700 "$dir/run"
   cat >"$dir/default.pa" <<EOF
@@ -34,12 +37,12 @@ EOF
     --log-target=stderr ${PULSE_DEBUG:+-vvvv --log-time=1} >>"$OUT_DIR/pulseaudio.log" 2>&1 &
   PULSE_PID=$!
   export PULSE_SERVER=unix:$dir/native
-  deadline=$(($(date +%s%3N) + 10000))
-  until pactl info >/dev/null 2>&1; do
-    kill -0 "$PULSE_PID" 2>/dev/null || fail "pulseaudio did not start (see $OUT_DIR/pulseaudio.log)"
-    [ "$(date +%s%3N)" -lt $deadline ] || fail "pulseaudio does not answer within 10 s"
-    sleep 0.05 # the pace of the polling, not a wait for anything
-  done
+  wait_until 10000 "pulseaudio does not answer (see $OUT_DIR/pulseaudio.log)" pulse_answers
+}
+
+pulse_answers() {
+  kill -0 "$PULSE_PID" 2>/dev/null || fail "pulseaudio did not start (see $OUT_DIR/pulseaudio.log)"
+  pactl info >/dev/null 2>&1
 }
 
 stop_pulse() {
