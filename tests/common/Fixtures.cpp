@@ -244,6 +244,10 @@ std::vector<std::uint8_t> ArenaBmp(int border, tk::Color wall) {
 
 namespace {
 
+std::string Le16(std::uint32_t v) {
+  return {char(v), char(v >> 8)};
+}
+
 std::string Le32(std::uint32_t v) {
   return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
 }
@@ -269,22 +273,19 @@ std::string SoundFontFile(int records, int phdrBytes) {
 }
 
 std::string TinySoundFont() {
-  auto le16 = [](int v) {
-    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-  };
   auto name = [](const char* n) {
     std::string out(n);
     out.resize(20, '\0');
     return out;
   };
-  auto gen = [&](int oper, int amount) { return le16(oper) + le16(amount); };
+  auto gen = [&](int oper, int amount) { return Le16(oper) + Le16(amount); };
   auto keys = [&](int lo, int hi) { return gen(43, lo | (hi << 8)); };
-  auto bag = [&](int genIndex) { return le16(genIndex) + le16(0); };
+  auto bag = [&](int genIndex) { return Le16(genIndex) + Le16(0); };
   // Presets: piano (0:0) with a global zone, organ (0:5), drums (128:0).
-  const std::string phdr = name("Piano") + le16(0) + le16(0) + le16(0) + std::string(12, '\0') +
-                           name("Organ") + le16(5) + le16(0) + le16(2) + std::string(12, '\0') +
-                           name("Drums") + le16(0) + le16(128) + le16(3) + std::string(12, '\0') +
-                           name("EOP") + le16(0) + le16(0) + le16(5) + std::string(12, '\0');
+  const std::string phdr = name("Piano") + Le16(0) + Le16(0) + Le16(0) + std::string(12, '\0') +
+                           name("Organ") + Le16(5) + Le16(0) + Le16(2) + std::string(12, '\0') +
+                           name("Drums") + Le16(0) + Le16(128) + Le16(3) + std::string(12, '\0') +
+                           name("EOP") + Le16(0) + Le16(0) + Le16(5) + std::string(12, '\0');
   const std::string pgen = gen(17, 100) +               // bag 0: global, a pan
                            keys(0, 127) + gen(41, 0) +  // bag 1: instrument 0
                            gen(41, 1) +                 // bag 2: instrument 1
@@ -294,7 +295,7 @@ std::string TinySoundFont() {
   const std::string pbag = bag(0) + bag(1) + bag(3) + bag(4) + bag(6) + bag(8);
   // Instruments: 0 splits the keyboard between samples 0 and 1; 1 has a
   // global zone and plays the linked pair 2 (left) and 3 (right).
-  const std::string inst = name("Split") + le16(0) + name("Pair") + le16(2) + name("EOI") + le16(5);
+  const std::string inst = name("Split") + Le16(0) + name("Pair") + Le16(2) + name("EOI") + Le16(5);
   const std::string igen = keys(0, 59) + gen(53, 0) + keys(60, 127) + gen(53, 1) + gen(48, 10) +
                            gen(53, 2) + gen(53, 3) + gen(0, 0);
   const std::string ibag = bag(0) + bag(2) + bag(4) + bag(5) + bag(6) + bag(7);
@@ -305,8 +306,8 @@ std::string TinySoundFont() {
     const int start = i * 146;
     shdr += name(("Sample" + std::to_string(i)).c_str()) + Le32(start) + Le32(start + 100) +
             Le32(start + 10) + Le32(start + 90) + Le32(22050) + std::string{60, 0} +
-            le16(links[i]) + le16(types[i]);
-    for (int p = 0; p < 146; ++p) smpl += le16(p < 100 ? ((p * 997 + i * 131) % 4000) : 0);
+            Le16(links[i]) + Le16(types[i]);
+    for (int p = 0; p < 146; ++p) smpl += Le16(p < 100 ? ((p * 997 + i * 131) % 4000) : 0);
   }
   shdr += name("EOS") + std::string(26, '\0');
   const std::string zeroMod(10, '\0');
@@ -315,7 +316,7 @@ std::string TinySoundFont() {
       RiffChunk("pgen", pgen) + RiffChunk("inst", inst) + RiffChunk("ibag", ibag) +
       RiffChunk("imod", zeroMod) + RiffChunk("igen", igen) + RiffChunk("shdr", shdr);
   return RiffChunk(
-      "RIFF", "sfbk" + RiffChunk("LIST", "INFO" + RiffChunk("ifil", le16(2) + le16(1))) +
+      "RIFF", "sfbk" + RiffChunk("LIST", "INFO" + RiffChunk("ifil", Le16(2) + Le16(1))) +
                   RiffChunk("LIST", "sdta" + RiffChunk("smpl", smpl)) + RiffChunk("LIST", pdta));
 }
 
